@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "platform/win_path.h"
+
+namespace rovendal::platform {
+
+// Reparse tags as Windows defines them. Bit 29 marks a name surrogate (links and junctions).
+inline constexpr std::uint32_t kReparseTagMountPoint = 0xA0000003;  // junction
+inline constexpr std::uint32_t kReparseTagSymlink = 0xA000000C;
+inline constexpr std::uint32_t kReparseTagCloudPlaceholder = 0x9000001A;  // not a name surrogate
+inline constexpr bool is_name_surrogate(std::uint32_t tag) { return (tag & 0x20000000u) != 0; }
+
+enum class EntryType { file, directory, other };
+
+struct Metadata {
+  EntryType type = EntryType::other;
+  std::uint64_t size = 0;
+  bool is_reparse_point = false;
+  std::uint32_t reparse_tag = 0;  // 0 unless is_reparse_point
+  bool read_only = false;
+  std::int64_t modified_unix_seconds = 0;
+};
+
+// An open file. Errors are I/O errors ("{description} (os error {code})").
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to buffer.size() bytes; 0 means end of file.
+  virtual Result<std::size_t> read(std::span<std::byte> buffer) = 0;
+  virtual Result<void> write_all(std::string_view bytes) = 0;
+  // Flushes the file's data to the disk (fsync).
+  virtual Result<void> sync() = 0;
+  virtual Result<void> close() = 0;
+};
+
+enum class OpenMode {
+  read,                // existing file, reading; follows links
+  create_new,          // exclusive: fails with already_exists when any entry has the name
+  create_or_truncate,  // writing; refuses (ELOOP) when the final component is a link
+  append,              // writing at the end, created when missing; refuses a link at the end
+};
+
+// Every contact with files and folders. Paths are Windows paths; the Linux backend maps them
+// under the emulated machine's root. Missing entries give ErrorKind::not_found.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual Result<Metadata> metadata(const WinPath& path, bool follow_links) = 0;
+  // Entry names of a folder (without "." and ".."), in no particular order.
+  virtual Result<std::vector<std::string>> list_directory(const WinPath& path) = 0;
+  virtual Result<std::unique_ptr<File>> open(const WinPath& path, OpenMode mode) = 0;
+
+  // Creates one folder; fails with already_exists when an entry has the name.
+  virtual Result<void> create_directory(const WinPath& path) = 0;
+  // Creates the folder and its missing ancestors; an existing folder is no error.
+  virtual Result<void> create_directories(const WinPath& path) = 0;
+
+  // Renames within a volume, replacing an existing file at `to` (atomic).
+  virtual Result<void> rename(const WinPath& from, const WinPath& to) = 0;
+  // Deletes a file entry; a link is removed itself and never followed. Read-only files go too.
+  virtual Result<void> remove_file(const WinPath& path) = 0;
+  // Deletes an empty folder (or a folder link/junction as such).
+  virtual Result<void> remove_directory(const WinPath& path) = 0;
+  // Deletes a folder with everything inside, by descriptor, never following a link inside.
+  virtual Result<void> remove_tree(const WinPath& path) = 0;
+  // Copies a whole file, replacing an existing file at `to`.
+  virtual Result<void> copy_file(const WinPath& from, const WinPath& to) = 0;
+
+  // The final, fully qualified form with links resolved, in the "\\?\C:\..." form Windows gives.
+  virtual Result<WinPath> canonicalize(const WinPath& path) = 0;
+  // Makes `link` a name-surrogate reparse point to `target` (a symbolic link, or a junction when
+  // `directory` is true). Tests and tools use it to plant links.
+  virtual Result<void> create_link(const WinPath& target, const WinPath& link, bool directory) = 0;
+  virtual Result<void> set_read_only(const WinPath& path, bool read_only) = 0;
+  // Flushes a folder's entries (after a rename into it).
+  virtual Result<void> sync_directory(const WinPath& path) = 0;
+};
+
+}  // namespace rovendal::platform
