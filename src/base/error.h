@@ -20,6 +20,8 @@ enum class ErrorKind {
   cancelled,
   http,                // an HTTP transport or status failure
   http_not_found,      // an HTTP answer with status 404
+  http_unprocessable,  // an HTTP answer with status 422
+  http_status,         // an HTTP answer with any other status from 400 to 599
   lock_busy,           // the operation lock is held by another process
   invalid_release_manifest,
   platform_release_unavailable,

@@ -17,7 +17,9 @@ namespace rovendal::platform {
 inline constexpr std::uint32_t kReparseTagMountPoint = 0xA0000003;  // junction
 inline constexpr std::uint32_t kReparseTagSymlink = 0xA000000C;
 inline constexpr std::uint32_t kReparseTagCloudPlaceholder = 0x9000001A;  // not a name surrogate
-inline constexpr bool is_name_surrogate(std::uint32_t tag) { return (tag & 0x20000000u) != 0; }
+inline constexpr bool is_name_surrogate(std::uint32_t tag) {
+  return (tag & 0x20000000u) != 0;
+}
 
 enum class EntryType { file, directory, other };
 
@@ -84,6 +86,17 @@ class FileSystem {
   virtual Result<void> set_read_only(const WinPath& path, bool read_only) = 0;
   // Flushes a folder's entries (after a rename into it).
   virtual Result<void> sync_directory(const WinPath& path) = 0;
+
+  // Cross-process exclusion on a lock file. Opens the file at `path` for reading and writing,
+  // creating it when missing and never through a link at the final component (ELOOP), and takes an
+  // exclusive lock on it that other processes see (flock on Linux, LockFileEx on Windows) and that
+  // lasts until the returned File is closed or destroyed (handles are not inherited by children).
+  // The lock is on the file that is at `path` once it is taken: a file that was deleted or replaced
+  // while it was being opened is let go and the path tried again, a bounded number of times.
+  // Once locked the file is emptied. Answers nullptr, without waiting, when another open file holds
+  // the lock, in this process or another (a second open of the same file in one process conflicts,
+  // as flock does).
+  virtual Result<std::unique_ptr<File>> try_lock_file(const WinPath& path) = 0;
 };
 
 }  // namespace rovendal::platform

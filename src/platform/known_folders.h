@@ -6,17 +6,17 @@
 namespace rovendal::platform {
 
 enum class KnownFolder {
-  local_app_data,    // C:\Users\<user>\AppData\Local
-  roaming_app_data,  // C:\Users\<user>\AppData\Roaming
-  program_data,      // C:\ProgramData
-  desktop,           // C:\Users\<user>\Desktop
-  documents,         // C:\Users\<user>\Documents
-  profile,           // C:\Users\<user>
-  program_files,     // C:\Program Files
-  program_files_x86, // C:\Program Files (x86)
-  temp,              // the temporary folder
-  windows,           // C:\Windows
-  system,            // C:\Windows\System32
+  local_app_data,     // C:\Users\<user>\AppData\Local
+  roaming_app_data,   // C:\Users\<user>\AppData\Roaming
+  program_data,       // C:\ProgramData
+  desktop,            // C:\Users\<user>\Desktop
+  documents,          // C:\Users\<user>\Documents
+  profile,            // C:\Users\<user>
+  program_files,      // C:\Program Files
+  program_files_x86,  // C:\Program Files (x86)
+  temp,               // the temporary folder
+  windows,            // C:\Windows
+  system,             // C:\Windows\System32
 };
 
 class KnownFolders {

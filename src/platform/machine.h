@@ -5,6 +5,7 @@
 
 #include "base/clock.h"
 #include "base/result.h"
+#include "platform/accounts.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/known_folders.h"
@@ -25,6 +26,7 @@ class Machine {
   virtual ProcessList& processes() = 0;
   virtual ProcessRunner& runner() = 0;
   virtual Clock& clock() = 0;
+  virtual Accounts& accounts() = 0;
   // The path Windows reports for the running executable (GetModuleFileNameW).
   virtual Result<WinPath> current_executable() = 0;
 };

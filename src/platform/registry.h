@@ -43,6 +43,12 @@ struct RegistryValue {
   Result<std::string> as_text() const;
   // REG_DWORD (and REG_DWORD_BIG_ENDIAN); other types fail with the bad-value-type error.
   Result<std::uint32_t> as_dword() const;
+  // REG_QWORD; other types fail with the bad-value-type error.
+  Result<std::uint64_t> as_qword() const;
+  // REG_MULTI_SZ's strings, up to the empty string that ends the list.
+  Result<std::vector<std::string>> as_strings() const;
+
+  bool operator==(const RegistryValue&) const = default;
 };
 
 // The Windows registry. Key paths are relative to the hive, "\"-separated; names compare ignoring

@@ -15,13 +15,13 @@ namespace rovendal::platform {
 class WinPath {
  public:
   enum class PrefixKind {
-    none,             // relative, or rooted without a drive ("\x")
-    drive,            // "C:"
-    unc,              // "\\server\share"
-    verbatim_drive,   // "\\?\C:"
-    verbatim_unc,     // "\\?\UNC\server\share"
-    verbatim_other,   // "\\?\something"
-    device,           // "\\.\something"
+    none,            // relative, or rooted without a drive ("\x")
+    drive,           // "C:"
+    unc,             // "\\server\share"
+    verbatim_drive,  // "\\?\C:"
+    verbatim_unc,    // "\\?\UNC\server\share"
+    verbatim_other,  // "\\?\something"
+    device,          // "\\.\something"
   };
 
   WinPath() = default;

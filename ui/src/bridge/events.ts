@@ -69,34 +69,6 @@ export async function listen<T>(event: string, handler: EventHandler<T>): Promis
   };
 }
 
-/**
- * Listens for as long as the owner is alive: when the owner goes away before the registration
- * has finished, the listener is removed as soon as it exists.
- */
-export function listenWhileAlive<T>(
-  event: string,
-  handler: EventHandler<T>,
-  onError: (error: unknown) => void = () => {},
-): Unlisten {
-  let unlisten: Unlisten | null = null;
-  let alive = true;
-  listen<T>(event, (payload) => {
-    if (alive) handler(payload);
-  }).then(
-    (stop) => {
-      if (alive) unlisten = stop;
-      else stop();
-    },
-    (error) => {
-      if (alive) onError(error);
-    },
-  );
-  return () => {
-    alive = false;
-    unlisten?.();
-  };
-}
-
 /** Number of registered handlers; lets tests prove that listeners are removed. */
 export function listenerCount(event?: string): number {
   let count = 0;

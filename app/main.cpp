@@ -1,0 +1,99 @@
+// rovendal-installer: reads the command line and runs the one job it names, or the window.
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "base/crash_point.h"
+#include "platform/emulated_machine.h"
+#include "platform/machine.h"
+#include "shell/app_context.h"
+#include "shell/ipc_stdio.h"
+#include "shell/process_entry.h"
+#include "shell/startup_services.h"
+#include "toast_stand_in.h"
+#include "window_host.h"
+
+namespace {
+
+using namespace rovendal;
+
+bool has_argument(const std::vector<std::string>& arguments, std::string_view name) {
+  for (const std::string& argument : arguments) {
+    if (argument == name)
+      return true;
+  }
+  return false;
+}
+
+// Ends the process without joining the threads that may still run (a task, a command).
+[[noreturn]] void end_process(int code) {
+  std::cout.flush();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(code);
+}
+
+// Toasts show as desktop notifications through the machine's powershell.exe stand-in.
+void install_toast_stand_in(platform::EmulatedMachine& machine) {
+  const platform::WinPath powershell(platform::kPowerShellPath);
+  machine.stand_ins().install(powershell,
+                              app::make_toast_stand_in(machine.stand_ins().find(powershell)));
+}
+
+#if defined(ROVENDAL_TESTING)
+int list_crash_points() {
+  for (std::string_view name : all_crash_points())
+    std::cout << name << '\n';
+  return 0;
+}
+
+int run_ipc_stdio(platform::Machine& machine, shell::StartupServices& startup,
+                  NetworkConfig network) {
+  auto app = shell::AppContext::create(machine, startup, std::move(network));
+  if (!app.ok()) {
+    std::fprintf(stderr, "Failed to create runtime: %s\n", app.error().text().c_str());
+    return shell::kExitStartupCrash;
+  }
+  const int code = shell::run_ipc_stdio(**app, std::cin, std::cout);
+  app->release();  // its threads are not joined; the process ends next
+  return code;
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv, argv + argc);
+#if defined(ROVENDAL_TESTING)
+  if (has_argument(arguments, "--crash-points"))
+    end_process(list_crash_points());
+#endif
+
+  // Read once, before any other thread runs.
+  NetworkConfig network = load_network_config();
+  const std::string machine_root = platform::default_machine_root();
+  auto machine = platform::open_emulated_windows(machine_root);
+  if (!machine.ok()) {
+    std::fprintf(stderr, "Rovendal Manager: cannot open the machine at %s: %s\n",
+                 machine_root.c_str(), machine.error().full_text().c_str());
+    end_process(shell::kExitFailure);
+  }
+  install_toast_stand_in(**machine);
+  std::unique_ptr<shell::StartupServices> startup =
+      shell::make_unavailable_startup_services(**machine);
+
+#if defined(ROVENDAL_TESTING)
+  if (has_argument(arguments, "--ipc-stdio"))
+    end_process(run_ipc_stdio(**machine, *startup, std::move(network)));
+#endif
+
+  std::unique_ptr<shell::WindowHost> window = app::make_window_host(machine_root);
+  platform::Machine& the_machine = **machine;
+  shell::ProcessServices services{
+      the_machine, std::move(network), *startup, *window,
+      [&the_machine] { return shell::read_account_facts(the_machine.accounts()); }};
+  end_process(shell::run(arguments, services));
+}

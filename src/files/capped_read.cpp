@@ -1,0 +1,56 @@
+#include "files/capped_read.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "base/utf8.h"
+
+namespace rovendal {
+
+namespace {
+
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+// Reads from `file` until its end or until `limit` bytes are in hand, whichever comes first.
+Result<std::string> read_up_to(platform::File& file, std::uint64_t limit) {
+  std::string content;
+  std::vector<std::byte> buffer(kReadChunk);
+  while (content.size() < limit) {
+    const std::uint64_t wanted = std::min<std::uint64_t>(buffer.size(), limit - content.size());
+    ROVENDAL_ASSIGN_OR_RETURN(
+        const std::size_t count,
+        file.read(std::span(buffer.data(), static_cast<std::size_t>(wanted))));
+    if (count == 0)
+      break;
+    content.append(reinterpret_cast<const char*>(buffer.data()), count);
+  }
+  return content;
+}
+
+}  // namespace
+
+Result<std::string> read_text_file_capped(platform::FileSystem& files,
+                                          const platform::WinPath& path, std::uint64_t cap) {
+  ROVENDAL_ASSIGN_OR_RETURN(const platform::Metadata metadata, files.metadata(path, true));
+  const bool still_a_link =
+      metadata.is_reparse_point && platform::is_name_surrogate(metadata.reparse_tag);
+  if (metadata.type == platform::EntryType::directory || metadata.size > cap || still_a_link) {
+    return Error("File is missing or exceeds the allowed size: " + utf8_lossy(path.text()));
+  }
+  ROVENDAL_ASSIGN_OR_RETURN(auto file, files.open(path, platform::OpenMode::read));
+  // One byte past the cap is enough to tell that the file grew after the size check.
+  const std::uint64_t limit = cap == UINT64_MAX ? cap : cap + 1;
+  auto content = read_up_to(*file, limit);
+  (void)file->close();
+  if (!content.ok())
+    return std::move(content).error();
+  if (content->size() > cap) {
+    return Error("File exceeds the allowed size: " + utf8_lossy(path.text()));
+  }
+  if (!is_valid_utf8(*content)) {
+    return Error("stream did not contain valid UTF-8", ErrorKind::invalid_data);
+  }
+  return std::move(content).value();
+}
+
+}  // namespace rovendal

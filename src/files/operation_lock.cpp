@@ -1,0 +1,64 @@
+#include "files/operation_lock.h"
+
+#include <string>
+
+#include "base/crash_point.h"
+#include "base/utf8.h"
+#include "files/reparse_guard.h"
+
+namespace rovendal {
+
+OperationLock::OperationLock(platform::FileSystem& files, platform::WinPath path,
+                             std::unique_ptr<platform::File> handle)
+    : files_(&files), path_(std::move(path)), handle_(std::move(handle)) {}
+
+OperationLock& OperationLock::operator=(OperationLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    files_ = other.files_;
+    path_ = std::move(other.path_);
+    handle_ = std::move(other.handle_);
+  }
+  return *this;
+}
+
+OperationLock::~OperationLock() {
+  release();
+}
+
+void OperationLock::release() {
+  if (!handle_)
+    return;
+  // The file goes while the lock is still held: letting go first would allow another process to
+  // lock this file and then lose it to the deletion, and a third to lock a new one beside it.
+  (void)files_->remove_file(path_);
+  (void)handle_->close();
+  handle_.reset();
+}
+
+Result<OperationLock> acquire_operation_lock(platform::Machine& machine,
+                                             const platform::WinPath& lock_path) {
+  platform::FileSystem& files = machine.files();
+  const std::optional<platform::WinPath> folder = lock_path.parent();
+  if (!folder)
+    return Error("Update lock path has no parent directory");
+  ROVENDAL_TRY(ensure_no_reparse_points(files, *folder));
+  ROVENDAL_TRY(files.create_directories(*folder));
+  ROVENDAL_TRY(ensure_no_reparse_points(files, *folder));
+
+  ROVENDAL_ASSIGN_OR_RETURN(std::unique_ptr<platform::File> handle, files.try_lock_file(lock_path));
+  if (!handle) {
+    return Error("The operation lock " + utf8_lossy(lock_path.text()) +
+                     " is held by another running process",
+                 ErrorKind::lock_busy);
+  }
+  crash_point("lock.after_take");
+  // Whatever the file held belonged to a holder that has ended; it was emptied when locked.
+  const std::string content = std::to_string(machine.processes().current_process_id()) + "\n";
+  ROVENDAL_TRY(handle->write_all(content));
+  ROVENDAL_TRY(handle->sync());
+  crash_point("lock.after_write");
+  return OperationLock(files, lock_path, std::move(handle));
+}
+
+}  // namespace rovendal

@@ -1,0 +1,214 @@
+#include "platform/emulated_paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/name_case.h"
+#include "platform/windows_errors.h"
+
+namespace rovendal::platform {
+
+namespace {
+
+struct DriveAndComponents {
+  char letter;
+  std::vector<std::string> components;
+};
+
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool is_ascii_letter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The letter of a "\\.\C:" device prefix, if that is what it is.
+std::optional<char> device_drive_letter(const std::string& prefix) {
+  if (prefix.size() == 6 && is_ascii_letter(prefix[4]) && prefix[5] == ':')
+    return prefix[4];
+  return std::nullopt;
+}
+
+// Characters Windows refuses in a file name; "/" also cannot be one host name.
+bool is_valid_host_component(std::string_view name) {
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20)
+      return false;
+    switch (c) {
+      case '/':
+      case '\\':
+      case ':':
+      case '*':
+      case '?':
+      case '"':
+      case '<':
+      case '>':
+      case '|':
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+Result<DriveAndComponents> split_drive(const WinPath& path) {
+  using Kind = WinPath::PrefixKind;
+  char letter = 0;
+  switch (path.prefix_kind()) {
+    case Kind::drive:
+    case Kind::verbatim_drive:
+      letter = *path.drive_letter();
+      break;
+    case Kind::device: {
+      const std::optional<char> device_letter = device_drive_letter(path.prefix());
+      if (!device_letter)
+        return windows_invalid_name();
+      letter = *device_letter;
+      break;
+    }
+    case Kind::none:
+      // A rooted path is on the current drive, which is always C: here; the current folder of
+      // every drive is its root, so a drive-relative "C:x" is "C:\x" as well.
+      if (!path.has_root())
+        return windows_invalid_name();
+      letter = 'C';
+      break;
+    case Kind::unc:
+    case Kind::verbatim_unc:
+      return windows_bad_net_path();
+    case Kind::verbatim_other:
+      return windows_invalid_name();
+  }
+  const bool verbatim = path.prefix_kind() == Kind::verbatim_drive;
+  std::vector<std::string> components;
+  for (std::string& name : path.components()) {
+    if (name == "..") {
+      if (!components.empty())
+        components.pop_back();
+      continue;
+    }
+    if (verbatim && name == ".")
+      continue;
+    if (!is_valid_host_component(name))
+      return windows_invalid_name();
+    components.push_back(std::move(name));
+  }
+  return DriveAndComponents{letter, std::move(components)};
+}
+
+std::string join_host(const std::string& folder, std::string_view name) {
+  std::string out = folder;
+  if (out.empty() || out.back() != '/')
+    out += '/';
+  out += name;
+  return out;
+}
+
+// The name of an entry of `folder` equal to `name` ignoring case, if there is one.
+std::optional<std::string> find_ignoring_case(const std::string& folder, std::string_view name) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+  if (!dir)
+    return std::nullopt;
+  const std::string wanted = name_case_key(name);
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string_view candidate = entry->d_name;
+    if (candidate == "." || candidate == "..")
+      continue;
+    if (name_case_key(candidate) == wanted)
+      return std::string(candidate);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+EmulatedPaths::EmulatedPaths(std::string root) : root_(std::move(root)) {
+  while (root_.size() > 1 && root_.back() == '/')
+    root_.pop_back();
+}
+
+std::string EmulatedPaths::drive_folder(char letter) const {
+  if (lower(letter) == 'z')
+    return "/";
+  return root_ + "/drive_" + lower(letter);
+}
+
+std::string HostLocation::path() const {
+  std::string out = drive_folder;
+  for (const std::string& name : names)
+    out = join_host(out, name);
+  return out;
+}
+
+Result<std::string> EmulatedPaths::to_host(const WinPath& path) const {
+  ROVENDAL_ASSIGN_OR_RETURN(HostLocation location, locate(path));
+  return location.path();
+}
+
+Result<HostLocation> EmulatedPaths::locate(const WinPath& path) const {
+  ROVENDAL_ASSIGN_OR_RETURN(DriveAndComponents parts, split_drive(path));
+  HostLocation location{drive_folder(parts.letter), {}};
+  std::string host = location.drive_folder;
+  bool resolving = true;
+  for (const std::string& name : parts.components) {
+    std::string found_name = name;
+    if (resolving) {
+      struct stat info;
+      if (lstat(join_host(host, name).c_str(), &info) != 0) {
+        std::optional<std::string> found;
+        if (errno == ENOENT)
+          found = find_ignoring_case(host, name);
+        if (found) {
+          found_name = std::move(*found);
+        } else {
+          resolving = false;  // nothing deeper exists; the rest is used as given
+        }
+      }
+    }
+    host = join_host(host, found_name);
+    location.names.push_back(std::move(found_name));
+  }
+  return location;
+}
+
+WinPath EmulatedPaths::to_windows(std::string_view host_path) const {
+  std::string_view rest = host_path;
+  char letter = 'Z';
+  const std::string drives = root_ + "/drive_";
+  if (rest.substr(0, drives.size()) == drives && rest.size() > drives.size() &&
+      is_ascii_letter(rest[drives.size()]) &&
+      (rest.size() == drives.size() + 1 || rest[drives.size() + 1] == '/')) {
+    letter = rest[drives.size()];
+    if (letter >= 'a' && letter <= 'z')
+      letter = static_cast<char>(letter - 'a' + 'A');
+    rest.remove_prefix(drives.size() + 1);
+  }
+  std::string text(1, letter);
+  text += ":\\";
+  bool first = true;
+  std::size_t position = 0;
+  while (position <= rest.size()) {
+    std::size_t end = rest.find('/', position);
+    if (end == std::string_view::npos)
+      end = rest.size();
+    const std::string_view name = rest.substr(position, end - position);
+    if (!name.empty()) {
+      if (!first)
+        text += '\\';
+      text += name;
+      first = false;
+    }
+    position = end + 1;
+  }
+  return WinPath(std::move(text));
+}
+
+}  // namespace rovendal::platform

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "base/result.h"
+
+namespace rovendal::platform {
+
+// Deletes the host folder `host_path` with everything inside. It works by descriptor (openat,
+// fdopendir, unlinkat) and opens every folder with O_NOFOLLOW, so a link inside, or one swapped in
+// while it runs, is deleted as a link and its target is never entered. A link at `host_path`
+// itself is deleted as such.
+Result<void> remove_host_tree(const std::string& host_path);
+
+}  // namespace rovendal::platform

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+
+#include "base/critical_sections.h"
+#include "base/network_config.h"
+#include "base/result.h"
+#include "base/tasks.h"
+#include "base/wake_signal.h"
+#include "platform/machine.h"
+#include "shell/command_context.h"
+#include "shell/startup_services.h"
+
+namespace rovendal::shell {
+
+// What lives for the whole windowed (or --ipc-stdio) run: the machine, the shared task runtime,
+// the critical-section guard that the exit waits for, and the Steam sign-in's cancel signal.
+class AppContext {
+ public:
+  // Starts the shared multi-threaded runtime; fails when its threads cannot be started.
+  static Result<std::unique_ptr<AppContext>> create(platform::Machine& machine,
+                                                    StartupServices& services,
+                                                    NetworkConfig network);
+
+  platform::Machine& machine() { return machine_; }
+  ThreadPoolRuntime& runtime() { return *runtime_; }
+  CriticalSections& critical_sections() { return critical_sections_; }
+  StartupServices& services() { return services_; }
+
+  // What the dispatcher's command bodies run against.
+  CommandContext command_context();
+
+ private:
+  AppContext(platform::Machine& machine, StartupServices& services, NetworkConfig network,
+             std::unique_ptr<ThreadPoolRuntime> runtime)
+      : machine_(machine),
+        services_(services),
+        network_(std::move(network)),
+        runtime_(std::move(runtime)) {}
+
+  platform::Machine& machine_;
+  StartupServices& services_;
+  NetworkConfig network_;
+  CriticalSections critical_sections_;
+  WakeSignal steam_sign_in_cancel_;
+  std::unique_ptr<ThreadPoolRuntime> runtime_;
+};
+
+}  // namespace rovendal::shell

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "base/critical_sections.h"
+#include "base/network_config.h"
+#include "base/result.h"
+#include "base/tasks.h"
+#include "base/wake_signal.h"
+#include "platform/machine.h"
+#include "shell/installer_settings.h"
+
+namespace rovendal::shell {
+
+// What the command bodies run against. Everything is owned by the application context and
+// outlives the dispatcher.
+struct CommandContext {
+  platform::Machine* machine = nullptr;
+  // Where the release commands talk to.
+  const NetworkConfig* network = nullptr;
+  // The shared multi-threaded runtime of the task commands.
+  Tasks* tasks = nullptr;
+  // Held by every all-or-nothing replacement and finalisation; the exit waits for them.
+  CriticalSections* critical_sections = nullptr;
+  // Wakes a Steam sign-in that waits for the browser ("cancel_steam_connect").
+  WakeSignal* steam_sign_in_cancel = nullptr;
+  // Creates (true) or removes (false) the logon task; the settings commands call it.
+  StartupRegistration set_startup_registration;
+  // The address of the Steam sign-in that waits for the browser, if one does.
+  std::function<std::optional<std::string>()> pending_sign_in_url;
+  // Opens a web address in the default browser.
+  std::function<Result<void>(const std::string& url)> open_url;
+};
+
+}  // namespace rovendal::shell

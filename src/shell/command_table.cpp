@@ -1,0 +1,287 @@
+#include "shell/command_table.h"
+
+#include <array>
+
+#include "releases/release_commands.h"
+#include "shell/command_reply.h"
+#include "shell/error_log.h"
+#include "shell/installer_settings.h"
+#include "shell/not_available.h"
+#include "shell/platform_info.h"
+
+namespace rovendal::shell {
+
+namespace {
+
+// Declares `decl` from an argument reader, or answers the reader's rejection.
+#define READ_ARG(decl, expr)                                            \
+  auto ROVENDAL_CONCAT(arg_, __LINE__) = (expr);                        \
+  if (!ROVENDAL_CONCAT(arg_, __LINE__).ok())                            \
+    return reject_text(ROVENDAL_CONCAT(arg_, __LINE__).error().text()); \
+  decl = std::move(ROVENDAL_CONCAT(arg_, __LINE__)).value()
+
+CommandReply reject_not_available(std::string_view what) {
+  return reject_text(not_available_text(what));
+}
+
+// ---- installer settings, version, platform ----
+
+CommandReply get_settings(const CommandCall& call) {
+  return reply_value(to_json(read_installer_settings(call.context.machine->registry())));
+}
+
+CommandReply set_auto_update(const CommandCall& call) {
+  READ_ARG(bool enabled, call.args.boolean("enabled"));
+  return reply_null_or_text(shell::set_auto_update(call.context.machine->registry(), enabled,
+                                                   call.context.set_startup_registration));
+}
+
+CommandReply set_run_on_startup(const CommandCall& call) {
+  READ_ARG(bool enabled, call.args.boolean("enabled"));
+  return reply_null_or_text(shell::set_run_on_startup(call.context.machine->registry(), enabled,
+                                                      call.context.set_startup_registration));
+}
+
+CommandReply set_minimise_on_startup(const CommandCall& call) {
+  READ_ARG(bool enabled, call.args.boolean("enabled"));
+  return reply_null_or_text(
+      shell::set_minimise_on_startup(call.context.machine->registry(), enabled));
+}
+
+CommandReply get_installer_version(const CommandCall&) {
+  return reply_value(shell::get_installer_version());
+}
+
+CommandReply get_platform_info_command(const CommandCall&) {
+  return reply_value(to_json(get_platform_info()));
+}
+
+// ---- releases ----
+
+CommandReply fetch_branches(const CommandCall& call) {
+  const auto result = rovendal::fetch_branches(*call.context.network);
+  return CommandReply{result.ok(), reply_text(result)};
+}
+
+CommandReply fetch_manifest(const CommandCall& call) {
+  READ_ARG(std::string branch, call.args.text("branch"));
+  const auto result = rovendal::fetch_manifest(*call.context.network, branch);
+  return CommandReply{result.ok(), reply_text(result)};
+}
+
+// ---- tracker installation and game detection ----
+
+CommandReply install(const CommandCall& call) {
+  READ_ARG(std::string version, call.args.text("version"));
+  READ_ARG(std::string branch, call.args.text("branch"));
+  READ_ARG(auto build_id, call.args.optional_text("buildId"));
+  READ_ARG(auto ets2_path, call.args.optional_text("ets2Path"));
+  READ_ARG(auto ats_path, call.args.optional_text("atsPath"));
+  (void)version, (void)branch, (void)build_id, (void)ets2_path, (void)ats_path;
+  return reject_not_available("Installing the tracker");
+}
+
+CommandReply rollback(const CommandCall&) {
+  return reject_not_available("Rolling back the tracker");
+}
+
+CommandReply uninstall(const CommandCall& call) {
+  READ_ARG(auto ets2_path, call.args.optional_text("ets2Path"));
+  READ_ARG(auto ats_path, call.args.optional_text("atsPath"));
+  (void)ets2_path, (void)ats_path;
+  return reject_not_available("Uninstalling the tracker");
+}
+
+// A failure of the rollback lookup answers null, the same as no rollback on offer; so does a
+// build without the lookup.
+CommandReply get_rollback_info(const CommandCall&) {
+  return reply_null();
+}
+
+CommandReply read_installed_metadata(const CommandCall&) {
+  return reject_not_available("Reading the installed release");
+}
+
+CommandReply detect_game_paths(const CommandCall&) {
+  return reject_not_available("Game detection");
+}
+
+CommandReply get_game_log_paths(const CommandCall&) {
+  return reject_not_available("Finding game logs");
+}
+
+CommandReply set_game_log_path(const CommandCall& call) {
+  READ_ARG(std::string game_id, call.args.text("gameId"));
+  READ_ARG(std::string path, call.args.text("path"));
+  (void)game_id, (void)path;
+  return reject_not_available("Choosing a game log");
+}
+
+CommandReply clear_game_log_path(const CommandCall& call) {
+  READ_ARG(std::string game_id, call.args.text("gameId"));
+  (void)game_id;
+  return reject_not_available("Choosing a game log");
+}
+
+CommandReply check_games_running(const CommandCall&) {
+  return reject_not_available("Checking for running games");
+}
+
+CommandReply get_game_compatibility(const CommandCall& call) {
+  READ_ARG(auto ets2_path, call.args.optional_text("ets2Path"));
+  READ_ARG(auto ats_path, call.args.optional_text("atsPath"));
+  (void)ets2_path, (void)ats_path;
+  return reject_not_available("Checking game folders");
+}
+
+CommandReply delete_stored_job_data(const CommandCall&) {
+  return reject_not_available("Deleting stored job data");
+}
+
+CommandReply detect_v1_installation(const CommandCall&) {
+  return reject_not_available("Looking for the first-generation tracker");
+}
+
+CommandReply remove_v1_installation(const CommandCall&) {
+  return reject_not_available("Removing the first-generation tracker");
+}
+
+// ---- installer self-update ----
+
+CommandReply prepare_installer_update(const CommandCall&) {
+  return reject_not_available("Updating Rovendal Manager");
+}
+
+CommandReply get_pending_installer_update(const CommandCall&) {
+  return reject_not_available("Updating Rovendal Manager");
+}
+
+CommandReply apply_installer_update(const CommandCall&) {
+  return reject_not_available("Updating Rovendal Manager");
+}
+
+// ---- Steam account and tracker settings ----
+
+CommandReply connect_steam(const CommandCall&) {
+  return reject_not_available("Steam sign-in");
+}
+
+CommandReply cancel_steam_connect(const CommandCall& call) {
+  // Wakes a sign-in that waits right now; nothing is remembered for a later one.
+  if (call.context.steam_sign_in_cancel != nullptr)
+    call.context.steam_sign_in_cancel->wake_waiters();
+  return reply_null();
+}
+
+CommandReply reopen_steam_sign_in(const CommandCall& call) {
+  std::optional<std::string> url;
+  if (call.context.pending_sign_in_url)
+    url = call.context.pending_sign_in_url();
+  if (!url)
+    return reject_text("No Steam sign-in is in progress");
+  Result<void> opened = call.context.open_url ? call.context.open_url(*url)
+                                              : Result<void>(not_available("Opening the browser"));
+  if (opened.ok())
+    return reply_null();
+  return reject_text(log_error(*call.context.machine, "open Steam sign-in", opened.error().text()));
+}
+
+CommandReply disconnect_steam(const CommandCall&) {
+  return reject_not_available("Removing the Steam account link");
+}
+
+CommandReply get_steam_connection(const CommandCall&) {
+  return reject_not_available("Reading the Steam account link");
+}
+
+CommandReply get_tracker_settings(const CommandCall&) {
+  return reject_not_available("Tracker settings");
+}
+
+CommandReply set_tracker_feature(const CommandCall& call) {
+  READ_ARG(std::string game_id, call.args.text("gameId"));
+  READ_ARG(std::string feature, call.args.text("feature"));
+  READ_ARG(bool enabled, call.args.boolean("enabled"));
+  (void)game_id, (void)feature, (void)enabled;
+  return reject_not_available("Tracker settings");
+}
+
+// ---- diagnostic package ----
+
+CommandReply get_diagnostic_preflight(const CommandCall&) {
+  return reject_not_available("Diagnostic packages");
+}
+
+CommandReply create_diagnostic_package(const CommandCall& call) {
+  READ_ARG(std::string destination, call.args.text("destination"));
+  READ_ARG(bool continue_with_stale_logs, call.args.boolean("continueWithStaleLogs"));
+  (void)destination, (void)continue_with_stale_logs;
+  return reject_not_available("Diagnostic packages");
+}
+
+CommandReply reveal_diagnostic_package(const CommandCall&) {
+  return reject_not_available("Diagnostic packages");
+}
+
+CommandReply open_tracker_log_directory(const CommandCall&) {
+  return reject_not_available("Opening the tracker's log folder");
+}
+
+#undef READ_ARG
+
+using enum CommandRuns;
+
+constexpr std::array<CommandEntry, 36> kCommands{{
+    {"get_settings", at_once, get_settings},
+    {"set_auto_update", at_once, set_auto_update},
+    {"set_run_on_startup", at_once, set_run_on_startup},
+    {"set_minimise_on_startup", at_once, set_minimise_on_startup},
+    {"get_installer_version", at_once, get_installer_version},
+    {"get_platform_info", at_once, get_platform_info_command},
+    {"fetch_branches", as_task, fetch_branches},
+    {"fetch_manifest", as_task, fetch_manifest},
+    {"install", as_task, install},
+    {"rollback", at_once, rollback},
+    {"uninstall", at_once, uninstall},
+    {"get_rollback_info", at_once, get_rollback_info},
+    {"read_installed_metadata", at_once, read_installed_metadata},
+    {"detect_game_paths", at_once, detect_game_paths},
+    {"get_game_log_paths", at_once, get_game_log_paths},
+    {"set_game_log_path", at_once, set_game_log_path},
+    {"clear_game_log_path", at_once, clear_game_log_path},
+    {"check_games_running", at_once, check_games_running},
+    {"get_game_compatibility", at_once, get_game_compatibility},
+    {"delete_stored_job_data", at_once, delete_stored_job_data},
+    {"detect_v1_installation", at_once, detect_v1_installation},
+    {"remove_v1_installation", at_once, remove_v1_installation},
+    {"prepare_installer_update", as_task, prepare_installer_update},
+    {"get_pending_installer_update", at_once, get_pending_installer_update},
+    {"apply_installer_update", at_once, apply_installer_update},
+    {"connect_steam", as_task, connect_steam},
+    {"cancel_steam_connect", at_once, cancel_steam_connect},
+    {"reopen_steam_sign_in", at_once, reopen_steam_sign_in},
+    {"disconnect_steam", at_once, disconnect_steam},
+    {"get_steam_connection", at_once, get_steam_connection},
+    {"get_tracker_settings", at_once, get_tracker_settings},
+    {"set_tracker_feature", at_once, set_tracker_feature},
+    {"get_diagnostic_preflight", as_task, get_diagnostic_preflight},
+    {"create_diagnostic_package", as_task, create_diagnostic_package},
+    {"reveal_diagnostic_package", at_once, reveal_diagnostic_package},
+    {"open_tracker_log_directory", at_once, open_tracker_log_directory},
+}};
+
+}  // namespace
+
+std::span<const CommandEntry> command_table() {
+  return kCommands;
+}
+
+const CommandEntry* find_command(std::string_view name) {
+  for (const CommandEntry& entry : kCommands) {
+    if (entry.name == name)
+      return &entry;
+  }
+  return nullptr;
+}
+
+}  // namespace rovendal::shell

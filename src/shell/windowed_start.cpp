@@ -1,0 +1,127 @@
+#include "shell/windowed_start.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "base/stack_thread.h"
+#include "shell/error_log.h"
+#include "shell/installer_settings.h"
+#include "shell/start_failure.h"
+#include "shell/toast.h"
+
+namespace rovendal::shell {
+
+namespace {
+
+constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
+constexpr std::string_view kLeftoverInstallerCopy = "C:\\Rovendal\\rovendal-installer.exe";
+
+void note_unusual_data_folder(platform::Machine& machine, const WebviewDataChoice& choice) {
+  if (webview_data_choice_is_unusual(choice)) {
+    log_error(machine, "WebView2 data folder", describe_webview_data_folder(choice));
+  }
+}
+
+void reapply_logon_task(platform::Machine& machine, StartupServices& services) {
+  const InstallerSettings settings = read_installer_settings(machine.registry());
+  Result<void> registered = services.set_startup_registration(settings.run_on_startup);
+  if (!registered.ok())
+    log_error(machine, "register Rovendal startup task", registered.error());
+}
+
+void announce_installer_hand_over(const CommandLine& line, platform::Machine& machine,
+                                  StartupServices& services) {
+  if (line.installer_updated) {
+    services.clear_pending_installer_update().ok();  // a failure is dropped; the toast still shows
+    show_toast_notification(machine, "Rovendal Manager Updated",
+                            "Rovendal Manager v" + get_installer_version() + " is now installed.");
+  } else if (line.installer_update_failed) {
+    log_error(machine, "apply installer update",
+              "The silent installer process returned a non-zero exit code");
+    show_toast_notification(machine, "Rovendal Manager Update Failed",
+                            "The previous version of Rovendal Manager is still available. Open "
+                            "Settings and try the update again.");
+  }
+}
+
+// Builds the application context on a thread with an 8 MiB stack. Answers the exit code when
+// that fails (101, with the reason on standard error).
+Result<std::unique_ptr<AppContext>> build_app_context(ProcessServices& services, int& exit_code) {
+  std::unique_ptr<AppContext> app;
+  std::optional<std::string> panic;
+  Result<void> thread = run_on_thread_with_stack(kContextThreadStack, [&] {
+    try {
+      auto created = AppContext::create(services.machine, services.startup, services.network);
+      if (created.ok()) {
+        app = std::move(created).value();
+      } else {
+        panic = created.error().text();
+      }
+    } catch (const std::exception& failure) {
+      panic = failure.what();
+    } catch (...) {
+      panic = "unknown failure";
+    }
+  });
+  exit_code = kExitStartupCrash;
+  if (!thread.ok()) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n",
+                 thread.error().text().c_str());
+    return thread.error();
+  }
+  if (!app) {
+    std::fprintf(stderr,
+                 "the generated application context rovendal::shell::AppContext panicked during "
+                 "creation: %s\n",
+                 panic->c_str());
+    return Error(*panic);
+  }
+  exit_code = kExitSuccess;
+  return app;
+}
+
+}  // namespace
+
+void remove_leftover_installer_copy(platform::FileSystem& files) {
+  const platform::WinPath copy(std::string{kLeftoverInstallerCopy});
+  auto metadata = files.metadata(copy, /*follow_links=*/true);
+  if (!metadata.ok() || metadata->type == platform::EntryType::directory)
+    return;
+  files.remove_file(copy).ok();
+}
+
+int run_windowed_start(const CommandLine& line, ProcessServices& services) {
+  platform::Machine& machine = services.machine;
+  const WebviewDataChoice choice = prepare_webview_data_folder(
+      machine, services.read_accounts ? services.read_accounts() : AccountFacts{});
+  note_unusual_data_folder(machine, choice);
+  ensure_default_settings(machine.registry());
+  remove_leftover_installer_copy(machine.files());
+  reapply_logon_task(machine, services.startup);
+  const bool minimise_on_startup = read_installer_settings(machine.registry()).minimise_on_startup;
+  const bool update_pending = services.startup.has_pending_installer_update().value_or(false);
+
+  StartFlags flags;
+  flags.launched_with_startup = line.startup;
+  flags.start_minimised = line.startup && minimise_on_startup && !update_pending &&
+                          !line.installer_updated && !line.installer_update_failed;
+  announce_installer_hand_over(line, machine, services.startup);
+
+  int exit_code = kExitSuccess;
+  auto app = build_app_context(services, exit_code);
+  if (!app.ok())
+    return exit_code;
+
+  Result<int> ran = services.window.run(**app, WindowLaunch{flags, &choice});
+  // The context is left alive on purpose: its threads may still run a task, and the process ends
+  // without joining them.
+  app->release();
+  if (ran.ok())
+    return *ran;
+  return handle_window_start_failure(
+      machine, choice, ran.error().text(), services.window.engine_version(),
+      [&](const std::string& text) { services.window.show_error_message_box(text); });
+}
+
+}  // namespace rovendal::shell

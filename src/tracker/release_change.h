@@ -1,0 +1,24 @@
+#pragma once
+
+#include "base/critical_sections.h"
+#include "base/network_config.h"
+#include "base/result.h"
+#include "platform/machine.h"
+#include "tracker/change_journal.h"
+
+namespace rovendal::tracker {
+
+// Carries out a release change whose files are all staged and verified (kind install): records
+// it, checks every staged file once more, replaces all destinations as one all-or-nothing
+// transaction and finalises. When finalisation fails and a snapshot guards the change, the
+// snapshot is restored. On success the staged snapshot becomes the current one. The record is
+// deleted once the change has ended either way, so a crash at any point is finished by
+// resume_release_change. `sections` (may be null) keeps the program's exit from cutting the
+// replacement and finalisation in half. The caller holds the operation lock.
+Result<void> carry_out_release_change(platform::Machine& machine, const NetworkConfig& config,
+                                      CriticalSections* sections, PendingChange change);
+
+// "Installation finalization failed ..." texts, for callers that restore themselves.
+Error finalization_failed_error(const Error& finalization, const Result<void>& restore);
+
+}  // namespace rovendal::tracker

@@ -1,0 +1,87 @@
+// What every journey needs: the native program (real or stand-in), a fresh machine root, the
+// harness server, and a headless Chromium page at the window's size.
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+import { startHarness } from "./server.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const REPO = resolve(here, "../../..");
+export const DIST = join(REPO, "ui", "dist");
+export const SCREENSHOTS = join(REPO, "artifacts", "screenshots");
+const DEFAULT_BIN = join(REPO, "build", "dev", "app", "rovendal-installer");
+
+/** Whether this run uses the stand-in instead of the real program. */
+export const USING_FAKE = process.env.ROVENDAL_E2E_FAKE === "1";
+
+/**
+ * Journeys that change installed files need native commands that may not exist yet. They run
+ * with the stand-in, or when ROVENDAL_E2E_JOURNEYS lists them ("install,rollback,uninstall", or
+ * "all").
+ */
+export function journeyEnabled(name) {
+  if (USING_FAKE) return true;
+  const list = (process.env.ROVENDAL_E2E_JOURNEYS ?? "").split(",").map((s) => s.trim());
+  return list.includes("all") || list.includes(name);
+}
+
+function nativeCommand() {
+  if (USING_FAKE) return { command: process.execPath, args: [join(here, "..", "fake-native.mjs")] };
+  const bin = process.env.ROVENDAL_INSTALLER_BIN ?? DEFAULT_BIN;
+  if (!existsSync(bin)) throw new Error(`native program not found at ${bin}`);
+  return { command: bin, args: ["--ipc-stdio"] };
+}
+
+export async function openPage() {
+  const machineRoot = mkdtempSync(join(tmpdir(), "rovendal-machine-"));
+  const profile = mkdtempSync(join(tmpdir(), "rovendal-chromium-"));
+  const stderr = [];
+  const harness = await startHarness({
+    dist: DIST,
+    native: { ...nativeCommand(), env: { ...process.env, ROVENDAL_MACHINE_ROOT: process.env.ROVENDAL_MACHINE_ROOT ?? machineRoot } },
+    log: (text) => stderr.push(text),
+  });
+  // A persistent context is how Playwright takes a fresh --user-data-dir of our own.
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.CHROMIUM_BIN ?? "/usr/bin/chromium",
+    headless: true,
+    viewport: { width: 1000, height: 650 },
+    args: [
+      "--headless",
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+  const page = context.pages()[0] ?? (await context.newPage());
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+  page.on("console", (message) => {
+    if (message.type() === "error") problems.push(`console: ${message.text()}`);
+  });
+  await page.goto(harness.url);
+
+  return {
+    page,
+    harness,
+    machineRoot,
+    problems,
+    stderr,
+    async screenshot(name) {
+      mkdirSync(SCREENSHOTS, { recursive: true });
+      await page.screenshot({ path: join(SCREENSHOTS, `${name}.png`), animations: "disabled" });
+    },
+    async close() {
+      await context.close();
+      await harness.close();
+      rmSync(profile, { recursive: true, force: true });
+      rmSync(machineRoot, { recursive: true, force: true });
+    },
+  };
+}

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "files/child_process.h"
+#include "files/operation_lock.h"
+#include "files/temp_machine.h"
+
+namespace rovendal {
+namespace {
+
+using platform::WinPath;
+
+const std::string kLock(kUpdateLockPath);
+const std::string kHelper = ROVENDAL_FILES_TEST_HELPER;
+
+class OperationLockTest : public ::testing::Test {
+ protected:
+  std::string own_pid_line() { return std::to_string(::getpid()) + "\n"; }
+
+  std::unique_ptr<testing::ChildProcess> start_holder() {
+    auto child = std::make_unique<testing::ChildProcess>(
+        kHelper, std::vector<std::string>{"hold-lock", temp.root(), kLock});
+    child->send("go");
+    return child;
+  }
+
+  testing::TempMachine temp;
+};
+
+TEST_F(OperationLockTest, TakesTheLockInANewFolderAndEndingItRemovesTheFile) {
+  {
+    auto lock = acquire_operation_lock(temp.machine(), WinPath(kLock));
+    ASSERT_TRUE(lock.ok()) << lock.error().full_text();
+    EXPECT_EQ(temp.read(kLock), own_pid_line());
+  }
+  EXPECT_FALSE(temp.exists(kLock));
+  EXPECT_TRUE(temp.exists("C:\\ProgramData\\RovendalInstaller"));
+  auto again = acquire_operation_lock(temp.machine(), WinPath(kLock));
+  EXPECT_TRUE(again.ok());
+}
+
+TEST_F(OperationLockTest, IsNotReentrantWithinAProcess) {
+  auto held = acquire_operation_lock(temp.machine(), WinPath(kLock));
+  ASSERT_TRUE(held.ok());
+  auto second = acquire_operation_lock(temp.machine(), WinPath(kLock));
+  ASSERT_FALSE(second.ok());
+  EXPECT_TRUE(second.error().has_kind(ErrorKind::lock_busy));
+  EXPECT_EQ(temp.read(kLock), own_pid_line());
+}
+
+// Whatever a lock file says, only a live holder of the operating-system lock makes it busy: a file
+// left half written by a crash, an id that now belongs to another program, or 0 is taken over.
+TEST_F(OperationLockTest, ALockFileWithoutALiveHolderIsTakenOverWhateverItHolds) {
+  const std::string running_pid = "  " + std::to_string(::getppid()) + "\r\n";
+  for (const std::string& content :
+       {std::string(), std::string("12"), std::string("letters"), std::string("-5\n"),
+        std::string("4294967296\n"), std::string("0\n"), running_pid,
+        std::string("4294967295\n")}) {
+    temp.write(kLock, content);
+    auto lock = acquire_operation_lock(temp.machine(), WinPath(kLock));
+    ASSERT_TRUE(lock.ok()) << "content " << content << ": " << lock.error().full_text();
+    EXPECT_EQ(temp.read(kLock), own_pid_line());
+  }
+}
+
+TEST_F(OperationLockTest, ALiveHolderInAnotherProcessIsBusyUntilItIsKilled) {
+  auto holder = start_holder();
+  ASSERT_EQ(holder->read_line(), "held");
+  EXPECT_EQ(temp.read(kLock), std::to_string(holder->pid()) + "\n");
+  auto busy = acquire_operation_lock(temp.machine(), WinPath(kLock));
+  ASSERT_FALSE(busy.ok());
+  EXPECT_TRUE(busy.error().has_kind(ErrorKind::lock_busy));
+
+  holder->kill_now();  // no clean-up: the file stays with the dead holder's id
+  EXPECT_EQ(temp.read(kLock), std::to_string(holder->pid()) + "\n");
+  auto taken = acquire_operation_lock(temp.machine(), WinPath(kLock));
+  ASSERT_TRUE(taken.ok()) << taken.error().full_text();
+  EXPECT_EQ(temp.read(kLock), own_pid_line());
+}
+
+TEST_F(OperationLockTest, AHolderKilledWhileTakingTheLockLeavesItFree) {
+  for (const char* point : {"lock.after_take", "lock.after_write"}) {
+    testing::ChildProcess child(kHelper, {"hold-lock", temp.root(), kLock},
+                                {{"ROVENDAL_CRASH_AT", point}});
+    child.send("go");
+    EXPECT_EQ(child.read_line(), "") << point;
+    EXPECT_FALSE(child.exited_normally_with(0)) << point;
+    EXPECT_TRUE(temp.exists(kLock)) << point;  // emptied, or holding the dead holder's id
+    auto lock = acquire_operation_lock(temp.machine(), WinPath(kLock));
+    ASSERT_TRUE(lock.ok()) << point << ": " << lock.error().full_text();
+    EXPECT_EQ(temp.read(kLock), own_pid_line());
+  }
+}
+
+TEST_F(OperationLockTest, ProcessesStartedTogetherOverAStaleFileLeaveExactlyOneHolder) {
+  constexpr int kProcesses = 12;
+  for (int round = 0; round < 5; ++round) {
+    temp.write(kLock, "999999\n");  // left by a holder that ended
+    std::vector<std::unique_ptr<testing::ChildProcess>> children;
+    for (int i = 0; i < kProcesses; ++i) {
+      children.push_back(std::make_unique<testing::ChildProcess>(
+          kHelper, std::vector<std::string>{"hold-lock", temp.root(), kLock}));
+    }
+    for (auto& child : children)
+      child->send("go");
+    int held = 0;
+    pid_t holder = 0;
+    for (auto& child : children) {
+      const std::string answer = child->read_line();
+      ASSERT_TRUE(answer == "held" || answer == "busy") << answer;
+      if (answer == "held") {
+        ++held;
+        holder = child->pid();
+      }
+    }
+    EXPECT_EQ(held, 1) << "round " << round;
+    EXPECT_EQ(temp.read(kLock), std::to_string(holder) + "\n");
+    for (auto& child : children) {
+      child->close_input();
+      EXPECT_TRUE(child->exited_normally_with(0));
+    }
+    EXPECT_FALSE(temp.exists(kLock));
+  }
+}
+
+TEST_F(OperationLockTest, ProcessesTakingAndEndingTheLockInTurnNeverHoldItTogether) {
+  constexpr int kProcesses = 8;
+  const std::string journal = temp.root() + "/journal.txt";
+  std::vector<std::unique_ptr<testing::ChildProcess>> children;
+  for (int i = 0; i < kProcesses; ++i) {
+    children.push_back(std::make_unique<testing::ChildProcess>(
+        kHelper, std::vector<std::string>{"lock-rounds", temp.root(), kLock, journal, "300"}));
+  }
+  int total_held = 0;
+  for (auto& child : children) {
+    total_held += std::stoi("0" + child->read_line());
+    EXPECT_TRUE(child->exited_normally_with(0));
+  }
+  std::ifstream lines(journal);
+  std::string line, inside;
+  int entries = 0;
+  while (std::getline(lines, line)) {
+    ASSERT_TRUE(line[0] == '+' || line[0] == '-') << line;
+    if (line[0] == '+') {
+      ASSERT_EQ(inside, "") << "taken by " << line.substr(1) << " while " << inside << " held it";
+      inside = line.substr(1);
+      ++entries;
+    } else {
+      ASSERT_EQ(inside, line.substr(1));
+      inside.clear();
+    }
+  }
+  EXPECT_EQ(entries, total_held);
+  EXPECT_GT(total_held, 0);
+  EXPECT_FALSE(temp.exists(kLock));
+}
+
+TEST_F(OperationLockTest, RefusesLinksAndPathsWithoutAFolder) {
+  temp.make_folder("C:\\Elsewhere\\Lock");
+  temp.link("C:\\Elsewhere", "C:\\Shared", true);
+  auto through_junction =
+      acquire_operation_lock(temp.machine(), WinPath("C:\\Shared\\RovendalInstaller\\update.lock"));
+  ASSERT_FALSE(through_junction.ok());
+  EXPECT_EQ(through_junction.error().text(),
+            "Refusing to use a reparse point in an elevated install path: C:\\Shared");
+  EXPECT_FALSE(temp.exists("C:\\Elsewhere\\RovendalInstaller"));
+
+  auto no_folder = acquire_operation_lock(temp.machine(), WinPath("C:\\"));
+  ASSERT_FALSE(no_folder.ok());
+  EXPECT_EQ(no_folder.error().text(), "Update lock path has no parent directory");
+}
+
+TEST_F(OperationLockTest, NeverWritesThroughALinkAtTheLockFile) {
+  temp.write("C:\\Windows\\victim.txt", "keep");
+  temp.make_folder("C:\\Data\\RovendalInstaller");
+  temp.link("C:\\Windows\\victim.txt", "C:\\Data\\RovendalInstaller\\update.lock", false);
+  auto lock =
+      acquire_operation_lock(temp.machine(), WinPath("C:\\Data\\RovendalInstaller\\update.lock"));
+  EXPECT_FALSE(lock.ok());
+  EXPECT_EQ(temp.read("C:\\Windows\\victim.txt"), "keep");
+}
+
+}  // namespace
+}  // namespace rovendal

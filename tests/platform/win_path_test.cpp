@@ -1,0 +1,164 @@
+#include "platform/win_path.h"
+
+#include <gtest/gtest.h>
+
+namespace rovendal::platform {
+namespace {
+
+using Kind = WinPath::PrefixKind;
+using Names = std::vector<std::string>;
+
+struct ShapeCase {
+  std::string text;
+  Kind kind;
+  std::string prefix;
+  std::optional<char> drive;
+  bool has_root;
+  bool absolute;
+  Names components;
+  std::optional<std::string> file_name;
+  std::optional<std::string> parent;
+  std::string normalized;
+};
+
+const ShapeCase kShapes[] = {
+    {"C:\\a\\b", Kind::drive, "C:", 'C', true, true, {"a", "b"}, "b", "C:\\a", "C:\\a\\b"},
+    {"c:/a//./b/", Kind::drive, "c:", 'C', true, true, {"a", "b"}, "b", "c:/a", "c:\\a\\b"},
+    {"C:\\", Kind::drive, "C:", 'C', true, true, {}, std::nullopt, std::nullopt, "C:\\"},
+    {"C:", Kind::drive, "C:", 'C', false, false, {}, std::nullopt, std::nullopt, "C:"},
+    {"C:a\\b", Kind::drive, "C:", 'C', false, false, {"a", "b"}, "b", "C:a", "C:a\\b"},
+    {"C:\\a", Kind::drive, "C:", 'C', true, true, {"a"}, "a", "C:\\", "C:\\a"},
+    {"\\a\\b", Kind::none, "", std::nullopt, true, false, {"a", "b"}, "b", "\\a", "\\a\\b"},
+    {"a\\..\\b",
+     Kind::none,
+     "",
+     std::nullopt,
+     false,
+     false,
+     {"a", "..", "b"},
+     "b",
+     "a\\..",
+     "a\\..\\b"},
+    {"a", Kind::none, "", std::nullopt, false, false, {"a"}, "a", "", "a"},
+    {"", Kind::none, "", std::nullopt, false, false, {}, std::nullopt, std::nullopt, ""},
+    {"\\\\server\\share\\x",
+     Kind::unc,
+     "\\\\server\\share",
+     std::nullopt,
+     true,
+     true,
+     {"x"},
+     "x",
+     "\\\\server\\share\\",
+     "\\\\server\\share\\x"},
+    {"//server/share/x/y",
+     Kind::unc,
+     "//server/share",
+     std::nullopt,
+     true,
+     true,
+     {"x", "y"},
+     "y",
+     "//server/share/x",
+     "\\\\server\\share\\x\\y"},
+    {"\\\\?\\C:\\a\\.\\b",
+     Kind::verbatim_drive,
+     "\\\\?\\C:",
+     'C',
+     true,
+     true,
+     {"a", ".", "b"},
+     "b",
+     "\\\\?\\C:\\a\\.",
+     "\\\\?\\C:\\a\\.\\b"},
+    {"\\\\?\\c:\\a/b",
+     Kind::verbatim_drive,
+     "\\\\?\\c:",
+     'C',
+     true,
+     true,
+     {"a/b"},
+     "a/b",
+     "\\\\?\\c:\\",
+     "\\\\?\\c:\\a/b"},
+    {"\\\\?\\UNC\\server\\share\\x",
+     Kind::verbatim_unc,
+     "\\\\?\\UNC\\server\\share",
+     std::nullopt,
+     true,
+     true,
+     {"x"},
+     "x",
+     "\\\\?\\UNC\\server\\share\\",
+     "\\\\?\\UNC\\server\\share\\x"},
+    {"\\\\?\\Volume{1b3}\\x",
+     Kind::verbatim_other,
+     "\\\\?\\Volume{1b3}",
+     std::nullopt,
+     true,
+     true,
+     {"x"},
+     "x",
+     "\\\\?\\Volume{1b3}\\",
+     "\\\\?\\Volume{1b3}\\x"},
+    {"\\\\.\\COM1",
+     Kind::device,
+     "\\\\.\\COM1",
+     std::nullopt,
+     true,
+     true,
+     {},
+     std::nullopt,
+     std::nullopt,
+     "\\\\.\\COM1"},
+    {"\\\\.\\C:\\x",
+     Kind::device,
+     "\\\\.\\C:",
+     std::nullopt,
+     true,
+     true,
+     {"x"},
+     "x",
+     "\\\\.\\C:\\",
+     "\\\\.\\C:\\x"},
+};
+
+TEST(WinPathTest, ParsesEveryKindOfPath) {
+  for (const ShapeCase& c : kShapes) {
+    SCOPED_TRACE(c.text);
+    const WinPath path(c.text);
+    EXPECT_EQ(path.prefix_kind(), c.kind);
+    EXPECT_EQ(path.prefix(), c.prefix);
+    EXPECT_EQ(path.drive_letter(), c.drive);
+    EXPECT_EQ(path.has_root(), c.has_root);
+    EXPECT_EQ(path.is_absolute(), c.absolute);
+    EXPECT_EQ(path.components(), c.components);
+    EXPECT_EQ(path.file_name(), c.file_name);
+    const std::optional<WinPath> parent = path.parent();
+    EXPECT_EQ(parent ? std::optional(parent->text()) : std::nullopt, c.parent);
+    EXPECT_EQ(path.normalized().text(), c.normalized);
+  }
+}
+
+TEST(WinPathTest, JoinsWithWindowsRules) {
+  const struct {
+    std::string base, relative, joined;
+  } cases[] = {
+      {"C:\\a", "b", "C:\\a\\b"},
+      {"C:\\a\\", "b\\c", "C:\\a\\b\\c"},
+      {"C:", "b", "C:b"},
+      {"C:\\", "b", "C:\\b"},
+      {"", "b", "b"},
+      {"C:\\a", "", "C:\\a"},
+      {"C:\\a", "D:\\x", "D:\\x"},  // absolute replaces
+      {"C:\\a", "\\\\srv\\share\\x", "\\\\srv\\share\\x"},
+      {"C:\\a\\b", "\\x", "C:\\x"},                   // rooted keeps only the drive
+      {"\\\\?\\C:\\a", "b/c", "\\\\?\\C:\\a\\b\\c"},  // verbatim paths only know "\"
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WinPath(c.base).join(c.relative).text(), c.joined) << c.base << " + " << c.relative;
+  }
+}
+
+}  // namespace
+}  // namespace rovendal::platform

@@ -1,0 +1,143 @@
+// Runs the real rovendal-installer as a child process on a fresh machine root.
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/crash_point.h"
+#include "child_process.h"
+#include "shell/error_log.h"
+#include "shell_fixture.h"
+
+namespace rovendal::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProcessModesTest : public testing::MachineFixture {
+ protected:
+  testing::ChildOutcome run(const std::vector<std::string>& arguments) {
+    return testing::run_installer(arguments, {{"ROVENDAL_MACHINE_ROOT", root()}}, "", root());
+  }
+  std::string error_log() {
+    const std::string path = host(error_log_path(machine()).text());
+    return fs::exists(path) ? read_host_file(path) : std::string();
+  }
+};
+
+struct ModeCase {
+  std::vector<std::string> arguments;
+  int exit_code;
+  std::string logged;  // the label and the start of the message that the run logs
+  bool only_entry;     // a window-less job logs nothing else
+};
+
+// This build has no tracker installation or update yet: the window-less jobs fail and say so,
+// and without a display the windowed start fails into the start-failure path.
+TEST_F(ProcessModesTest, ExitCodesAndPrecedence) {
+  const ModeCase cases[] = {
+      {{"--uninstall-rovendal", "--register-startup", "--background"},
+       1,
+       "] uninstall Rovendal: Uninstalling the tracker is not available in this build yet\n",
+       true},
+      {{"--unregister-startup", "--register-startup"},
+       1,
+       "] register Rovendal startup task: The logon task is not available in this build yet\n",
+       true},
+      {{"--background", "--unregister-startup"},
+       1,
+       "] unregister Rovendal startup task: The logon task is not available",
+       true},
+      {{"--startup", "--background"},
+       0,
+       "] background Rovendal update: The background update is not available in this build yet\n",
+       true},
+      {{"--Background"}, 1, "] start Rovendal Manager window: WebView2 failed to start: ", false},
+      {{"--background=yes", "uninstall-rovendal"}, 1, "] start Rovendal Manager window: ", false},
+  };
+  for (const ModeCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    fs::remove_all(fs::path(host(error_log_path(machine()).text())).parent_path());
+    const testing::ChildOutcome outcome = run(c.arguments);
+    EXPECT_EQ(outcome.exit_code, c.exit_code) << outcome.standard_error;
+    const std::string log = error_log();
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    if (c.only_entry)
+      EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  }
+}
+
+TEST_F(ProcessModesTest, WindowLessJobsLeaveTheWindowedStartAlone) {
+  run({"--background"});
+  run({"--unregister-startup"});
+  // No settings defaults, no browser data folder.
+  EXPECT_FALSE(machine()
+                   .registry()
+                   .key_exists(platform::Hive::current_user,
+                               "SOFTWARE\\Kestrane Technologies\\Rovendal",
+                               platform::RegistryView::view64)
+                   .value_or(true));
+  auto base = machine().known_folders().get(platform::KnownFolder::local_app_data);
+  ASSERT_TRUE(base.ok());
+  EXPECT_FALSE(fs::exists(host(base->text()) + "/com.kestrane.rovendal-installer"));
+
+  // "--register-startup" makes sure the settings key exists before it fails.
+  run({"--register-startup"});
+  EXPECT_TRUE(machine()
+                  .registry()
+                  .key_exists(platform::Hive::current_user,
+                              "SOFTWARE\\Kestrane Technologies\\Rovendal",
+                              platform::RegistryView::view64)
+                  .value_or(false));
+}
+
+TEST_F(ProcessModesTest, WindowedStartPreparesThenFailsIntoTheStartFailurePath) {
+  fs::create_directories(host("C:\\Rovendal"));
+  std::ofstream(host("C:\\Rovendal") + "/rovendal-installer.exe") << "stale copy";
+  auto base = machine().known_folders().get(platform::KnownFolder::local_app_data);
+  ASSERT_TRUE(base.ok());
+  const std::string data_folder = host(base->text()) + "/com.kestrane.rovendal-installer";
+  fs::create_directories(data_folder + "/EBWebView");
+
+  const testing::ChildOutcome outcome = run({"--installer-update-failed"});
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_FALSE(fs::exists(host("C:\\Rovendal") + "/rovendal-installer.exe"));
+  EXPECT_TRUE(machine()
+                  .registry()
+                  .key_exists(platform::Hive::current_user,
+                              "SOFTWARE\\Kestrane Technologies\\Rovendal",
+                              platform::RegistryView::view64)
+                  .value_or(false));
+  const std::string log = error_log();
+  EXPECT_NE(log.find("] register Rovendal startup task: The logon task is not available"),
+            std::string::npos);
+  EXPECT_NE(log.find("] apply installer update: The silent installer process returned a non-zero "
+                     "exit code\n"),
+            std::string::npos);
+  EXPECT_NE(log.find(" | old profile moved to "), std::string::npos) << log;
+  bool moved = false;
+  for (const auto& entry : fs::directory_iterator(data_folder)) {
+    moved |= entry.path().filename().string().starts_with("EBWebView.unusable-");
+  }
+  EXPECT_TRUE(moved);
+  // Without a display the message goes to standard error.
+  EXPECT_NE(outcome.standard_error.find("Details were saved for Rovendal Support in:"),
+            std::string::npos)
+      << outcome.standard_error;
+}
+
+TEST_F(ProcessModesTest, CrashPointsAreListedOnePerLine) {
+  const testing::ChildOutcome outcome = run({"--crash-points"});
+  EXPECT_EQ(outcome.exit_code, 0);
+  std::string expected;
+  for (std::string_view name : all_crash_points())
+    expected += std::string(name) + "\n";
+  EXPECT_EQ(outcome.standard_output, expected);
+}
+
+}  // namespace
+}  // namespace rovendal::shell
