@@ -14,6 +14,7 @@
 #include "shell/process_entry.h"
 #include "shell/startup_services.h"
 #include "toast_stand_in.h"
+#include "tracker/tracker_startup_services.h"
 #include "window_host.h"
 
 namespace {
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
   }
   install_toast_stand_in(**machine);
   std::unique_ptr<shell::StartupServices> startup =
-      shell::make_unavailable_startup_services(**machine);
+      tracker::make_tracker_startup_services(**machine);
 
 #if defined(ROVENDAL_TESTING)
   if (has_argument(arguments, "--ipc-stdio"))

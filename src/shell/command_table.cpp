@@ -8,6 +8,7 @@
 #include "shell/installer_settings.h"
 #include "shell/not_available.h"
 #include "shell/platform_info.h"
+#include "tracker/tracker_commands.h"
 
 namespace rovendal::shell {
 
@@ -102,36 +103,40 @@ CommandReply read_installed_metadata(const CommandCall&) {
   return reject_not_available("Reading the installed release");
 }
 
-CommandReply detect_game_paths(const CommandCall&) {
-  return reject_not_available("Game detection");
+CommandReply detect_game_paths(const CommandCall& call) {
+  return reply_value(tracker::to_json(tracker::detect_game_paths(*call.context.machine)));
 }
 
-CommandReply get_game_log_paths(const CommandCall&) {
-  return reject_not_available("Finding game logs");
+CommandReply get_game_log_paths(const CommandCall& call) {
+  return reply_value(tracker::to_json(tracker::get_game_log_paths(*call.context.machine)));
+}
+
+CommandReply game_log_paths_or_text(const Result<tracker::GameLogPaths>& paths) {
+  if (!paths.ok())
+    return reject_text(paths.error().text());
+  return reply_value(tracker::to_json(*paths));
 }
 
 CommandReply set_game_log_path(const CommandCall& call) {
   READ_ARG(std::string game_id, call.args.text("gameId"));
   READ_ARG(std::string path, call.args.text("path"));
-  (void)game_id, (void)path;
-  return reject_not_available("Choosing a game log");
+  return game_log_paths_or_text(tracker::set_game_log_path(*call.context.machine, game_id, path));
 }
 
 CommandReply clear_game_log_path(const CommandCall& call) {
   READ_ARG(std::string game_id, call.args.text("gameId"));
-  (void)game_id;
-  return reject_not_available("Choosing a game log");
+  return game_log_paths_or_text(tracker::clear_game_log_path(*call.context.machine, game_id));
 }
 
-CommandReply check_games_running(const CommandCall&) {
-  return reject_not_available("Checking for running games");
+CommandReply check_games_running(const CommandCall& call) {
+  return reply_value(tracker::check_games_running(*call.context.machine));
 }
 
 CommandReply get_game_compatibility(const CommandCall& call) {
   READ_ARG(auto ets2_path, call.args.optional_text("ets2Path"));
   READ_ARG(auto ats_path, call.args.optional_text("atsPath"));
-  (void)ets2_path, (void)ats_path;
-  return reject_not_available("Checking game folders");
+  return reply_value(tracker::to_json(
+      tracker::get_game_compatibility(*call.context.machine, ets2_path, ats_path)));
 }
 
 CommandReply delete_stored_job_data(const CommandCall&) {

@@ -154,14 +154,14 @@ INSTANTIATE_TEST_SUITE_P(
         BranchListCase{"NotABranchList",
                        {json_answer(R"({"version":"2.0"})")},
                        "release_service_unavailable",
-                       "missing field `branches` at line 1 column 16",
+                       "missing field `branches` at line 1 column 18",
                        1,
                        {}},
         BranchListCase{
             "AvailableIsNull",
             {json_answer(R"({"version":"2.0","branches":{"available":null,"inactive":[]}})")},
             "release_service_unavailable",
-            "invalid type: null, expected a sequence at line 1 column 44",
+            "invalid type: null, expected a sequence at line 1 column 46",
             1,
             {}}),
     [](const auto& info) { return info.param.name; });
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
         ManifestCase{"InstallLocationsRedirectAway",
                      routes_with(kLocationsPath, {[] {
                                    ScriptedResponse away = status_answer(302);
-                                   away.headers = {{"Location", "{origin}/elsewhere.json"}};
+                                   away.headers = {{"Location", "{origin}/b123/manifest.json"}};
                                    return away;
                                  }()}),
                      "manifest_download_failed",

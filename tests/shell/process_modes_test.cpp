@@ -36,8 +36,9 @@ struct ModeCase {
   bool only_entry;     // a window-less job logs nothing else
 };
 
-// This build has no tracker installation or update yet: the window-less jobs fail and say so,
-// and without a display the windowed start fails into the start-failure path.
+// This build has no uninstall or update yet: those window-less jobs fail and say so. The machine
+// has no registered installer, so registering the logon task is refused. Without a display the
+// windowed start fails into the start-failure path.
 TEST_F(ProcessModesTest, ExitCodesAndPrecedence) {
   const ModeCase cases[] = {
       {{"--uninstall-rovendal", "--register-startup", "--background"},
@@ -46,12 +47,11 @@ TEST_F(ProcessModesTest, ExitCodesAndPrecedence) {
        true},
       {{"--unregister-startup", "--register-startup"},
        1,
-       "] register Rovendal startup task: The logon task is not available in this build yet\n",
+       "] register Rovendal startup task: Run Rovendal Manager from the location selected in "
+       "setup.",
        true},
-      {{"--background", "--unregister-startup"},
-       1,
-       "] unregister Rovendal startup task: The logon task is not available",
-       true},
+      // No task is registered, so removing it succeeds and logs nothing.
+      {{"--background", "--unregister-startup"}, 0, "", false},
       {{"--startup", "--background"},
        0,
        "] background Rovendal update: The background update is not available in this build yet\n",
@@ -65,7 +65,10 @@ TEST_F(ProcessModesTest, ExitCodesAndPrecedence) {
     const testing::ChildOutcome outcome = run(c.arguments);
     EXPECT_EQ(outcome.exit_code, c.exit_code) << outcome.standard_error;
     const std::string log = error_log();
-    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    if (c.logged.empty())
+      EXPECT_EQ(log, "");
+    else
+      EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     if (c.only_entry)
       EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
   }
@@ -113,7 +116,7 @@ TEST_F(ProcessModesTest, WindowedStartPreparesThenFailsIntoTheStartFailurePath) 
                               platform::RegistryView::view64)
                   .value_or(false));
   const std::string log = error_log();
-  EXPECT_NE(log.find("] register Rovendal startup task: The logon task is not available"),
+  EXPECT_NE(log.find("] register Rovendal startup task: Run Rovendal Manager from the location"),
             std::string::npos);
   EXPECT_NE(log.find("] apply installer update: The silent installer process returned a non-zero "
                      "exit code\n"),

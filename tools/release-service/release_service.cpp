@@ -73,7 +73,7 @@ struct ReleaseService::State {
             return request.has_param(pair.first.c_str()) &&
                    request.get_param_value(pair.first.c_str()) == pair.second;
           });
-      if (!query_matches)
+      if (!query_matches || (route.raw_query && *route.raw_query != query))
         continue;
       const std::size_t n = answered[i]++;
       return route.responses[std::min(n, route.responses.size() - 1)];

@@ -1,5 +1,9 @@
 import { screen, within } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
+import { createFlowContext } from "../../flows/context";
+import { chooseBranch } from "../../flows/release";
+import { initialState } from "../../state/model";
+import { createStore } from "../../state/store";
 import { alpha, beta, installedRelease, production, typicalMachine } from "../machine";
 import { advance, press, renderPage } from "../page";
 
@@ -110,4 +114,17 @@ describe("release channel selector", () => {
     expect(screen.getByText("Installation Complete")).toBeInTheDocument();
     expect(native.callsOf("fetch_manifest")).toHaveLength(1);
   });
+});
+
+describe("branch choice outside the idle card", () => {
+  it.each(["installing", "success", "error", "loading"] as const)(
+    "while the card is %s changes neither the card nor the offer",
+    async (view) => {
+      const native = typicalMachine().install();
+      const store = createStore({ ...initialState(), view, selectedBranch: production, branchMenuOpen: true });
+      await chooseBranch(createFlowContext(store), beta);
+      expect(store.get()).toMatchObject({ view, selectedBranch: production, branchMenuOpen: true });
+      expect(native.callsOf("fetch_manifest")).toHaveLength(0);
+    },
+  );
 });
