@@ -42,19 +42,24 @@ std::string Error::full_text() const {
 }
 
 bool Error::has_kind(ErrorKind kind) const {
-  if (kind_ == kind) return true;
+  if (kind_ == kind)
+    return true;
   // An I/O error about a missing entry, existing entry or missing access is still an I/O error.
-  if (kind == ErrorKind::io && os_code_ != 0) return true;
+  if (kind == ErrorKind::io && os_code_ != 0)
+    return true;
   for (const Error& cause : causes_) {
-    if (cause.kind_ == kind || (kind == ErrorKind::io && cause.os_code_ != 0)) return true;
+    if (cause.kind_ == kind || (kind == ErrorKind::io && cause.os_code_ != 0))
+      return true;
   }
   return false;
 }
 
 int Error::any_os_code() const {
-  if (os_code_ != 0) return os_code_;
+  if (os_code_ != 0)
+    return os_code_;
   for (const Error& cause : causes_) {
-    if (cause.os_code_ != 0) return cause.os_code_;
+    if (cause.os_code_ != 0)
+      return cause.os_code_;
   }
   return 0;
 }
@@ -74,7 +79,8 @@ Error& Error::caused_by(Error cause) {
   std::vector<Error> nested = std::move(cause.causes_);
   cause.causes_.clear();
   causes_.push_back(std::move(cause));
-  for (Error& inner : nested) causes_.push_back(std::move(inner));
+  for (Error& inner : nested)
+    causes_.push_back(std::move(inner));
   return *this;
 }
 

@@ -11,11 +11,11 @@ namespace rovendal {
 // `Error::has_kind` also looks at the causes.
 enum class ErrorKind {
   generic,
-  io,                  // an operating-system failure; `os_code` holds the code
-  not_found,           // an I/O failure whose cause is a missing entry
-  already_exists,      // an I/O failure whose cause is an existing entry
-  permission_denied,   // an I/O failure whose cause is missing access
-  invalid_data,        // input that does not have the expected form
+  io,                 // an operating-system failure; `os_code` holds the code
+  not_found,          // an I/O failure whose cause is a missing entry
+  already_exists,     // an I/O failure whose cause is an existing entry
+  permission_denied,  // an I/O failure whose cause is missing access
+  invalid_data,       // input that does not have the expected form
   timed_out,
   cancelled,
   http,                // an HTTP transport or status failure

@@ -19,10 +19,10 @@ class [[nodiscard]] Result {
   Result(const Error& error) : state_(std::in_place_index<1>, error) {}
   Result(Error&& error) : state_(std::in_place_index<1>, std::move(error)) {}
   template <typename U>
-    requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::decay_t<U>, T> &&
-             !std::is_same_v<std::decay_t<U>, Error> &&
-             !std::is_same_v<std::decay_t<U>, Result<T>>)
-  Result(U&& value) : state_(std::in_place_index<0>, T(std::forward<U>(value))) {}
+  requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::decay_t<U>, T> &&
+           !std::is_same_v<std::decay_t<U>, Error> && !std::is_same_v<std::decay_t<U>, Result<T>>)
+      Result(U&& value)
+      : state_(std::in_place_index<0>, T(std::forward<U>(value))) {}
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -61,16 +61,18 @@ class [[nodiscard]] Result<void> {
   std::optional<Error> error_;
 };
 
-inline Result<void> success() { return {}; }
+inline Result<void> success() {
+  return {};
+}
 
 }  // namespace rovendal
 
 // Returns the error of a failed Result from the calling function.
-#define ROVENDAL_TRY(expr)                                    \
-  do {                                                        \
-    auto&& rovendal_try_result_ = (expr);                     \
-    if (!rovendal_try_result_.ok())                           \
-      return std::move(rovendal_try_result_).error();         \
+#define ROVENDAL_TRY(expr)                            \
+  do {                                                \
+    auto&& rovendal_try_result_ = (expr);             \
+    if (!rovendal_try_result_.ok())                   \
+      return std::move(rovendal_try_result_).error(); \
   } while (false)
 
 #define ROVENDAL_CONCAT_INNER(a, b) a##b
@@ -80,5 +82,6 @@ inline Result<void> success() { return {}; }
   ROVENDAL_ASSIGN_OR_RETURN_IMPL(ROVENDAL_CONCAT(rovendal_result_, __LINE__), lhs, expr)
 #define ROVENDAL_ASSIGN_OR_RETURN_IMPL(tmp, lhs, expr) \
   auto tmp = (expr);                                   \
-  if (!tmp.ok()) return std::move(tmp).error();        \
+  if (!tmp.ok())                                       \
+    return std::move(tmp).error();                     \
   lhs = std::move(tmp).value()

@@ -23,11 +23,13 @@ Sha256::Sha256(Sha256&&) noexcept = default;
 Sha256& Sha256::operator=(Sha256&&) noexcept = default;
 
 void Sha256::update(std::span<const std::byte> data) {
-  if (!data.empty()) EVP_DigestUpdate(impl_->context, data.data(), data.size());
+  if (!data.empty())
+    EVP_DigestUpdate(impl_->context, data.data(), data.size());
 }
 
 void Sha256::update(std::string_view data) {
-  if (!data.empty()) EVP_DigestUpdate(impl_->context, data.data(), data.size());
+  if (!data.empty())
+    EVP_DigestUpdate(impl_->context, data.data(), data.size());
 }
 
 std::string Sha256::hex_digest() {

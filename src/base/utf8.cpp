@@ -8,7 +8,9 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool is_continuation(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
 
 }  // namespace
 
@@ -27,13 +29,17 @@ char32_t decode_utf8_at(std::string_view bytes, std::size_t& index) {
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     length = 3;
     value = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
+    if (lead == 0xE0)
+      low = 0xA0;
+    if (lead == 0xED)
+      high = 0x9F;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     length = 4;
     value = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
+    if (lead == 0xF0)
+      low = 0x90;
+    if (lead == 0xF4)
+      high = 0x8F;
   } else {
     ++index;
     return kReplacement;
@@ -61,7 +67,8 @@ bool is_valid_utf8(std::string_view bytes) {
   while (index < bytes.size()) {
     const std::size_t start = index;
     const char32_t value = decode_utf8_at(bytes, index);
-    if (value == kReplacement && bytes.substr(start, 3) != "\xEF\xBF\xBD") return false;
+    if (value == kReplacement && bytes.substr(start, 3) != "\xEF\xBF\xBD")
+      return false;
   }
   return true;
 }
@@ -85,11 +92,13 @@ void append_utf8(std::string& out, char32_t code_point) {
 }
 
 std::string utf8_lossy(std::string_view bytes) {
-  if (is_valid_utf8(bytes)) return std::string(bytes);
+  if (is_valid_utf8(bytes))
+    return std::string(bytes);
   std::string text;
   text.reserve(bytes.size() + 8);
   std::size_t index = 0;
-  while (index < bytes.size()) append_utf8(text, decode_utf8_at(bytes, index));
+  while (index < bytes.size())
+    append_utf8(text, decode_utf8_at(bytes, index));
   return text;
 }
 

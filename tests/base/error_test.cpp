@@ -29,7 +29,8 @@ TEST(ErrorTest, KindSurvivesAddedContext) {
 }
 
 Result<int> half(int n) {
-  if (n % 2 != 0) return Error("odd");
+  if (n % 2 != 0)
+    return Error("odd");
   return n / 2;
 }
 

@@ -17,9 +17,9 @@ TEST(Utf8Test, LossyDecodeReplacesEachMaximalIllFormedSubsequence) {
       {"caf\xC3\xA9", "caf\xC3\xA9", true},
       {"\xF0\x9F\x9A\x9A", "\xF0\x9F\x9A\x9A", true},
       {"a\xFFz", "a\xEF\xBF\xBDz", false},
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD", false},          // overlong
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD", false},                  // overlong
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", false},  // surrogate
-      {"\xE2\x82", "\xEF\xBF\xBD", false},                      // truncated at the end
+      {"\xE2\x82", "\xEF\xBF\xBD", false},                              // truncated at the end
       {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", false},
       {"", "", true},
   };
