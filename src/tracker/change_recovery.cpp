@@ -28,10 +28,16 @@ Result<void> finish_restore(platform::Machine& machine, const NetworkConfig& con
                             const WinPath& folder, RestoreOptions options) {
   if (!exists(machine.files(), folder.join(kRollbackFileName)))
     return success();
+  bool files_changed = false;
+  options.files_changed = &files_changed;
   auto restored = apply_rollback_from(machine, config, folder, options);
-  if (!restored.ok())
-    return std::move(restored).error();
-  return success();
+  if (restored.ok())
+    return success();
+  // A restore that cannot even begin would fail the same way on every run: report it once and let
+  // later changes go on.
+  if (!files_changed)
+    (void)remove_pending_change(machine);
+  return std::move(restored).error();
 }
 
 Result<void> finish_install(platform::Machine& machine, const NetworkConfig& config,

@@ -69,6 +69,8 @@ Result<InstalledMetadata> apply_rollback_from(platform::Machine& machine,
   ROVENDAL_TRY(apply_file_transaction(
       machine, std::move(replacements),
       [&files](const WinPath& parent) { return guard_install_root(files, parent); }));
+  if (options.files_changed != nullptr)
+    *options.files_changed = true;
   crash_point("restore.after_files");
   ROVENDAL_TRY(write_installed_manifest(machine, config, snapshot.manifest));
   ROVENDAL_TRY(write_installed_release(machine.registry(), snapshot.version, snapshot.branch));

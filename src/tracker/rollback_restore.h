@@ -14,6 +14,7 @@ namespace rovendal::tracker {
 struct RestoreOptions {
   bool check_installed = false;  // refuse unless the snapshot's replaced release is installed
   bool suppress = false;         // record the replaced release as suppressed afterwards
+  bool* files_changed = nullptr;  // when given, set once the backups are in place
 };
 
 // Restores the snapshot in `folder` as one all-or-nothing replacement, then writes its manifest

@@ -81,12 +81,17 @@ Result<RollbackEntry> back_up_destination(platform::FileSystem& files, const Win
   ROVENDAL_ASSIGN_OR_RETURN(const WinPath validated,
                             validate_rollback_destination(files, display_path(destination.text())));
   const std::string shown = display_path(validated.text());
-  auto metadata = files.metadata(validated, true);
-  if (!metadata.ok()) {
-    if (metadata.error().kind() != ErrorKind::not_found)
-      return std::move(metadata).error();
+  auto entry = files.metadata(validated, false);
+  if (!entry.ok()) {
+    if (entry.error().kind() != ErrorKind::not_found)
+      return std::move(entry).error();
     return RollbackEntry{shown, std::nullopt, std::nullopt, 0};
   }
+  // Something is there: a link whose target is missing is not "absent" either.
+  auto target = files.metadata(validated, true);
+  if (!target.ok())
+    return std::move(target).error().context("Rollback destination cannot be read: " +
+                                             utf8_lossy(validated.text()));
   ROVENDAL_ASSIGN_OR_RETURN(const std::string bytes,
                             read_text_file_capped(files, validated, kMaxRollbackFileSize));
   total += bytes.size();

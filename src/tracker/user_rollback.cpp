@@ -43,9 +43,14 @@ Result<InstalledMetadata> restore_recorded(platform::Machine& machine, const Net
   change.manifest = snapshot.manifest;
   ROVENDAL_TRY(write_pending_change(machine, change));
   crash_point("rollback.after_record");
-  auto restored = apply_rollback(machine, config, RestoreOptions{true, true});
-  if (!restored.ok())
+  bool files_changed = false;
+  auto restored = apply_rollback(machine, config, RestoreOptions{true, true, &files_changed});
+  if (!restored.ok()) {
+    // Nothing was changed: there is nothing for the next run to finish.
+    if (!files_changed)
+      (void)remove_pending_change(machine);
     return restored;
+  }
   ROVENDAL_TRY(remove_pending_change(machine));
   return restored;
 }

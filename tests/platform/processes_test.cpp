@@ -63,6 +63,13 @@ TEST(WindowsCommandLineTest, ParsesLinesWrittenByHand) {
     EXPECT_EQ(parse_windows_command_line(c.line), c.arguments) << c.line;
 }
 
+// Waits until the child's exec has set up its arguments: posix_spawn may return while the kernel
+// is still building the new program's stack, when /proc/<pid>/cmdline reads empty.
+void wait_for_exec(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/cmdline";
+  for (int i = 0; i < 1000 && read_host(path).empty(); ++i) usleep(1000);
+}
+
 class ProcessesTest : public MachineTest {
  protected:
   ProcessRequest child_request(std::vector<std::string> arguments) {
@@ -93,6 +100,7 @@ TEST_F(ProcessesTest, TheProcessListNamesAGameByItsExecutable) {
   char* argv[] = {const_cast<char*>(game.c_str()), const_cast<char*>("30"), nullptr};
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, game.c_str(), nullptr, nullptr, argv, environ), 0);
+  wait_for_exec(pid);
 
   Result<std::vector<ProcessInfo>> processes = machine_->processes().snapshot();
   kill(pid, SIGKILL);
@@ -119,6 +127,7 @@ TEST_F(ProcessesTest, AGameStartedUnderAWindowsNameIsListedByThatName) {
                   const_cast<char*>("30"), nullptr};
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, "/bin/sleep", nullptr, nullptr, argv, environ), 0);
+  wait_for_exec(pid);
   Result<std::vector<ProcessInfo>> processes = machine_->processes().snapshot();
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);

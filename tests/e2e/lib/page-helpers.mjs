@@ -11,10 +11,18 @@ export async function enableTesterMode(page) {
   await button(page, "Enable").click();
 }
 
-/** Waits for the start-up to finish: the idle card without the loading badge. */
+/**
+ * Waits for the start-up to finish: the idle card without the loading badge. Fails at once with
+ * the card's text when the page shows its error card instead.
+ */
 export async function waitForIdle(page) {
-  await page.locator(".state-idle").waitFor();
-  await page.locator(".badge-loading").waitFor({ state: "detached" });
+  await page.waitForFunction(
+    () =>
+      document.querySelector(".state-error") ||
+      (document.querySelector(".state-idle") && !document.querySelector(".badge-loading")),
+  );
+  const error = page.locator(".state-error .error-msg");
+  if (await error.count()) throw new Error(`the page shows its error card: ${await error.textContent()}`);
 }
 
 /** Starts recording every status line the progress card shows; read them with readStatusLines. */
