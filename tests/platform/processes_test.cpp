@@ -67,7 +67,8 @@ TEST(WindowsCommandLineTest, ParsesLinesWrittenByHand) {
 // is still building the new program's stack, when /proc/<pid>/cmdline reads empty.
 void wait_for_exec(pid_t pid) {
   const std::string path = "/proc/" + std::to_string(pid) + "/cmdline";
-  for (int i = 0; i < 1000 && read_host(path).empty(); ++i) usleep(1000);
+  for (int i = 0; i < 1000 && read_host(path).empty(); ++i)
+    usleep(1000);
 }
 
 class ProcessesTest : public MachineTest {
@@ -339,6 +340,20 @@ TEST_F(ProcessesTest, TheSelfExecutableIsAWindowsPath) {
   ASSERT_TRUE(self.ok());
   EXPECT_EQ(self->file_name(), "platform_tests");
   EXPECT_EQ(self->prefix(), "Z:");
+
+  // A test build believes ROVENDAL_SELF_EXE, read when the machine opens.
+  const pid_t child = fork();
+  if (child == 0) {
+    setenv("ROVENDAL_SELF_EXE", "C:\\Rovendal Installer\\rovendal-installer.exe", 1);
+    Result<std::unique_ptr<EmulatedMachine>> machine = open_emulated_windows(root_.path());
+    unsetenv("ROVENDAL_SELF_EXE");
+    const bool believed = machine.ok() && (*machine)->current_executable()->text() ==
+                                              "C:\\Rovendal Installer\\rovendal-installer.exe";
+    _exit(believed ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

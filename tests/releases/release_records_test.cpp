@@ -20,15 +20,15 @@ TEST(ReleaseServiceRecordsTest, LatestReleaseReading) {
       {R"(["1.0.0","b"])", ""},
       {R"(["1.0.0"])",
        "invalid length 1, expected struct LatestRelease with 3 elements at line 1 column 10"},
-      {R"(["1.0.0","b",null,1])", "trailing characters at line 1 column 20"},
+      {R"(["1.0.0","b",null,1])", "trailing characters at line 1 column 19"},
       {R"({"version":"1.0.0","branch":"a","branch":"b"})",
-       "duplicate field `branch` at line 1 column 40"},
+       "duplicate field `branch` at line 1 column 42"},
       {R"({"Version":"1.0.0","branch":"b"})", "missing field `version` at line 1 column 33"},
       {R"({"version":1,"branch":"b"})",
        "invalid type: integer `1`, expected a string at line 1 column 13"},
       {R"("text")",
        "invalid type: string \"text\", expected struct LatestRelease at line 1 column 7"},
-      {R"({"version":"1.0.0","branch":"b"} x)", "trailing characters at line 1 column 35"},
+      {R"({"version":"1.0.0","branch":"b"} x)", "trailing characters at line 1 column 34"},
   };
   for (const ReadCase& c : cases) {
     Result<LatestRelease> read = parse_latest_release(c.text);
@@ -47,11 +47,11 @@ TEST(ReleaseServiceRecordsTest, BranchListReadsAndWritesEveryKey) {
       R"({"name":"M","code":"e","latest_version":null,"description":"f"}],"inactive":[]}})");
   const ReadCase failures[] = {
       {R"({"version":"2","branches":{"available":[{"name":"N","code":"c"}],"inactive":[]}})",
-       "missing field `description` at line 1 column 61"},
+       "missing field `description` at line 1 column 64"},
       {R"({"version":"2","branches":{"available":[["N","c","d"]],"inactive":[]}})",
-       "invalid length 3, expected struct BranchInfo with 4 elements at line 1 column 53"},
+       "invalid length 3, expected struct BranchInfo with 4 elements at line 1 column 54"},
       {R"({"version":2,"branches":{"available":[],"inactive":[]}})",
-       "invalid type: integer `2`, expected a string at line 1 column 12"},
+       "invalid type: integer `2`, expected a string at line 1 column 13"},
   };
   for (const ReadCase& c : failures) {
     Result<VersionV2Response> failed = parse_version_response(c.text);
@@ -101,26 +101,26 @@ TEST(ManifestRecordsTest, ReadingFailures) {
   };
   const ReadCase cases[] = {
       {"\xEF\xBB\xBF" + kManifestText, "byte-order mark is not allowed at line 1 column 1"},
-      {kManifestText + "{}", "trailing characters at line 1 column 233"},
+      {kManifestText + "{}", "trailing characters at line 1 column 257"},
       {with(R"("version":"1.0.0",)", R"("version":"1.0.0","version":"1.0.0",)"),
-       "duplicate field `version` at line 1 column 28"},
+       "duplicate field `version` at line 1 column 30"},
       {with(R"("changelog":[])", R"("changelog":null)"),
-       "invalid type: null, expected a sequence at line 1 column 53"},
+       "invalid type: null, expected a sequence at line 1 column 58"},
       {with(R"("size":5)", R"("size":-1)"),
-       "invalid value: integer `-1`, expected u64 at line 1 column 182"},
+       "invalid value: integer `-1`, expected u64 at line 1 column 202"},
       {with(R"("size":5)", R"("size":1.0)"),
-       "invalid type: floating point `1.0`, expected u64 at line 1 column 183"},
+       "invalid type: floating point `1.0`, expected u64 at line 1 column 203"},
       {with(R"("size":5)", R"("size":1e3)"),
-       "invalid type: floating point `1000.0`, expected u64 at line 1 column 183"},
+       "invalid type: floating point `1000.0`, expected u64 at line 1 column 203"},
       {with(R"("size":5)", R"("size":18446744073709551616)"),
-       "invalid type: floating point `18446744073709552000.0`, expected u64 at line 1 column 200"},
+       "invalid type: floating point `1.8446744073709552e+19`, expected u64 at line 1 column 220"},
       {with(R"("size":5)", R"("size":"5")"),
-       "invalid type: string \"5\", expected u64 at line 1 column 183"},
-      {with(R"("windows")", R"("linux")"), "missing field `windows` at line 1 column 225"},
+       "invalid type: string \"5\", expected u64 at line 1 column 203"},
+      {with(R"("windows")", R"("linux")"), "missing field `windows` at line 1 column 254"},
       {with(R"(]},"macos")", R"(],"features":null},"macos")"),
-       "invalid type: null, expected a sequence at line 1 column 225"},
+       "invalid type: null, expected a sequence at line 1 column 259"},
       {R"(["1","b"])",
-       "invalid length 3, expected struct ManifestResponse with 6 elements at line 1 column 9"},
+       "invalid length 3, expected struct ManifestResponse with 6 elements at line 1 column 10"},
       {R"({"version":"1)", "EOF while parsing a string at line 1 column 14"},
   };
   for (const ReadCase& c : cases) {
@@ -160,7 +160,7 @@ TEST(PublishedManifestTest, FailureTexts) {
       {files_prefix + R"({"filename":"f","checksum":"c","size":10.0}]}}})",
        "invalid type: floating point `10.0`, expected u64"},
       {files_prefix + R"({"filename":"f","checksum":"c","size":18446744073709551616}]}}})",
-       "invalid type: floating point `18446744073709552000.0`, expected u64"},
+       "invalid type: floating point `1.8446744073709552e+19`, expected u64"},
       {files_prefix + R"({"checksum":"c","size":"12"}]}}})",
        "invalid type: string \"12\", expected u64"},
       {files_prefix + R"(["f","c"]]}}})",

@@ -30,10 +30,12 @@ TEST(InstallLocationsTest, ReadingExpandsOnlyALeadingPlaceholder) {
 }
 
 TEST(InstallLocationsTest, LookupPrefersExactThenAsciiCaseInsensitive) {
-  const InstallLocationMap map = {
-      {"Tracker.EXE", "C:\\Rovendal"}, {"tracker.exe", "C:\\Exact"}, {"ÄB.dll", "C:\\Rovendal"}};
-  EXPECT_EQ(*published_install_location("tracker.exe", map), "C:\\Exact");
-  EXPECT_EQ(*published_install_location("TRACKER.exe", map), "C:\\Rovendal");
+  const InstallLocationMap map = {{"Tracker.EXE", "C:\\Folded"},
+                                  {"a.dll", "C:\\Lower"},
+                                  {"A.dll", "C:\\Upper"},
+                                  {"ÄB.dll", "C:\\Rovendal"}};
+  EXPECT_EQ(*published_install_location("A.dll", map), "C:\\Upper");
+  EXPECT_EQ(*published_install_location("TRACKER.exe", map), "C:\\Folded");
   EXPECT_EQ(published_install_location("äb.dll", map).error().text(),
             "No install location is published for äb.dll");
   EXPECT_EQ(published_install_location("x", std::nullopt).error().text(),

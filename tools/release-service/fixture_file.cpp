@@ -62,6 +62,8 @@ Route read_route(const Json& json) {
       route.query[key] = value.get<std::string>();
     }
   }
+  if (json.contains("raw_query"))
+    route.raw_query = json["raw_query"].get<std::string>();
   if (json.contains("response"))
     route.responses.push_back(read_response(json["response"]));
   if (json.contains("responses")) {

@@ -1,0 +1,80 @@
+#include "base/json_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "base/json_writer.h"
+
+namespace rovendal {
+namespace {
+
+std::string outcome_of(std::string_view text) {
+  Result<nlohmann::json> value = parse_json_value(text);
+  return value.ok() ? value->dump() : "!" + value.error().text();
+}
+
+TEST(JsonReaderTest, ParsedValues) {
+  const std::pair<std::string, std::string> cases[] = {
+      {" {\"b\":1,\"a\":2,\"b\":3}\r\n\t", R"({"a":2,"b":3})"},  // last wins, sorted by name
+      {R"({"\u00e9":"\ud83d\ude00\/"})", "{\"\xC3\xA9\":\"\xF0\x9F\x98\x80/\"}"},
+      {"[18446744073709551615,-9223372036854775808,1e-400,0.5]",
+       "[18446744073709551615,-9223372036854775808,0.0,0.5]"},
+      {"\"\"", "\"\""},
+      {"", "!EOF while parsing a value at line 1 column 1"},
+      {"\xEF\xBB\xBF{}", "!byte-order mark is not allowed at line 1 column 1"},
+      {"{} {}", "!trailing characters at line 1 column 4"},
+      {"[1,]", "!trailing comma at line 1 column 4"},
+      {"{\n\"a\" 1}", "!expected `:` at line 2 column 5"},
+      {"01", "!invalid number at line 1 column 2"},
+      {"1.", "!EOF while parsing a value at line 1 column 3"},
+      {"1e999", "!number out of range at line 1 column 6"},
+      {"\"a\tb\"",
+       "!control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {"\"\\x\"", "!invalid escape at line 1 column 3"},
+      {"\"\\ud800\"", "!lone leading surrogate in hex escape at line 1 column 8"},
+      {"\"\xFF\"", "!invalid unicode code point at line 1 column 4"},
+      {"tru", "!EOF while parsing a value at line 1 column 4"},
+      {"{1:2}", "!key must be a string at line 1 column 2"},
+      {std::string(129, '[') + std::string(129, ']'),
+       "!recursion limit exceeded at line 1 column 129"},
+  };
+  for (const auto& [text, outcome] : cases)
+    EXPECT_EQ(outcome_of(text), outcome) << text;
+  EXPECT_EQ(outcome_of(std::string(128, '[') + std::string(128, ']')).substr(0, 4), "[[[[");
+}
+
+TEST(JsonReaderTest, FoundValuesAreDescribed) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"null", "null"},
+      {"true", "boolean `true`"},
+      {"7", "integer `7`"},
+      {"-7", "integer `-7`"},
+      {"10.0", "floating point `10.0`"},
+      {"1.5", "floating point `1.5`"},
+      {"\"a\\\"b\"", "string \"a\\\"b\""},
+      {"[]", "sequence"},
+      {"{}", "map"},
+  };
+  for (const auto& [text, found] : cases) {
+    JsonReader reader(text);
+    EXPECT_EQ(reader.invalid_type("x").text().substr(0, 14 + found.size()),
+              "invalid type: " + found)
+        << text;
+  }
+}
+
+TEST(JsonWriterTest, CompactAndPrettyKeepFieldOrder) {
+  nlohmann::ordered_json value;
+  value["z"] = "tab\tquote\"slash/é";
+  value["a"] = nlohmann::ordered_json::array();
+  value["m"] = {{"k", 1}};
+  EXPECT_EQ(write_json(value, JsonStyle::compact),
+            "{\"z\":\"tab\\tquote\\\"slash/é\",\"a\":[],\"m\":{\"k\":1}}");
+  EXPECT_EQ(
+      write_json(value, JsonStyle::pretty),
+      "{\n  \"z\": \"tab\\tquote\\\"slash/é\",\n  \"a\": [],\n  \"m\": {\n    \"k\": 1\n  }\n}");
+  EXPECT_EQ(write_json(nlohmann::ordered_json("\x1f\xff"), JsonStyle::compact),
+            "\"\\u001f\xEF\xBF\xBD\"");
+}
+
+}  // namespace
+}  // namespace rovendal

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "base/crash_point.h"
+#include "files/operation_lock.h"
+#include "platform/registry.h"
+#include "tracker/install_commands.h"
+#include "install_world.h"
+
+namespace rovendal::tracker {
+namespace {
+
+using testing::InstallWorld;
+using testing::kEts2Plugins;
+using testing::release_a;
+using testing::release_b;
+using testing::TestRelease;
+
+enum class Scenario {
+  first_install,  // nothing installed; A is installed
+  upgrade,        // A installed; B replaces it with a snapshot of A
+  second_upgrade, // A then B installed (snapshot of A); A replaces B with a snapshot of B
+  rollback,       // A then B installed; the user rolls back to A
+};
+
+struct CrashCase {
+  Scenario scenario;
+  const char* crash_at;  // ROVENDAL_CRASH_AT
+};
+
+std::string describe(const CrashCase& crash) {
+  static const char* names[] = {"first_install", "upgrade", "second_upgrade", "rollback"};
+  return std::string(names[static_cast<int>(crash.scenario)]) + " at " + crash.crash_at;
+}
+
+// Runs the helper process to its end; answers how it ended.
+struct HelperEnd {
+  bool killed = false;
+  int exit_code = -1;
+};
+
+HelperEnd run_helper(InstallWorld& world, const std::vector<std::string>& arguments,
+                     const std::string& crash_at) {
+  std::vector<std::string> args = {ROVENDAL_TRACKER_INSTALL_HELPER, world.root()};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    if (!text.starts_with("ROVENDAL_"))
+      environment.push_back(text);
+  }
+  environment.push_back("ROVENDAL_FILE_STORE_URL=" + world.config.file_store_url);
+  environment.push_back("ROVENDAL_RELEASE_SERVICE_URL=" + world.config.release_service_url);
+  environment.push_back("ROVENDAL_RELEASE_STORE_URL=" + world.config.release_store_url);
+  environment.push_back("ROVENDAL_CA_FILE=" + world.ca_file());
+  if (!crash_at.empty())
+    environment.push_back("ROVENDAL_CRASH_AT=" + crash_at);
+  std::vector<char*> argv, envp;
+  for (std::string& arg : args)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  for (std::string& variable : environment)
+    envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  // The helper's answer line is of no interest here; how it ended is.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0)
+    return {};
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status))
+    return {true, -1};
+  return {false, WEXITSTATUS(status)};
+}
+
+std::vector<std::string> change_arguments(Scenario scenario) {
+  const std::string ets2(testing::kEts2Folder);
+  switch (scenario) {
+    case Scenario::first_install:
+    case Scenario::second_upgrade:
+      return {"install", "1.0.0", "a1", ets2};
+    case Scenario::upgrade:
+      return {"install", "2.0.0", "b1", ets2};
+    case Scenario::rollback:
+      return {"rollback"};
+  }
+  return {};
+}
+
+class InstallCrashTest : public ::testing::TestWithParam<CrashCase> {
+ protected:
+  void prepare(Scenario scenario) {
+    if (scenario == Scenario::first_install)
+      return;
+    ASSERT_TRUE(world.install(release_a()).ok());
+    if (scenario != Scenario::upgrade) {
+      ASSERT_TRUE(world.install(release_b()).ok());
+    }
+  }
+
+  // The release whose files are in place, checked to be whole and to match the installed state.
+  std::optional<TestRelease> whole_release_in_place() {
+    const std::vector<std::string> folders = {std::string(kEts2Plugins)};
+    const auto found = world.installed_files(folders);
+    for (const std::optional<TestRelease>& candidate :
+         {std::optional<TestRelease>(release_a()), std::optional<TestRelease>(release_b()),
+          std::optional<TestRelease>()}) {
+      if (found != world.expected_files(candidate, folders))
+        continue;
+      const std::optional<std::string> metadata = world.installed_metadata_json();
+      if (!candidate) {
+        EXPECT_EQ(metadata, std::nullopt);
+      } else {
+        EXPECT_EQ(metadata, to_json(InstalledMetadata{candidate->version, "production",
+                                                      candidate->build_id})
+                                .dump());
+      }
+      return candidate ? candidate : std::optional<TestRelease>(TestRelease{"none", "", {}});
+    }
+    ADD_FAILURE() << "the installed files are a mix of releases";
+    return std::nullopt;
+  }
+
+  InstallWorld world;
+};
+
+TEST_P(InstallCrashTest, NextRunFindsOneWholeReleaseAndNoLeftovers) {
+  const CrashCase crash = GetParam();
+  prepare(crash.scenario);
+  ASSERT_FALSE(HasFatalFailure());
+
+  const HelperEnd crashed = run_helper(world, change_arguments(crash.scenario), crash.crash_at);
+  ASSERT_TRUE(crashed.killed) << "the change never reached " << crash.crash_at;
+
+  const HelperEnd recovered = run_helper(world, {"recover"}, "");
+  ASSERT_EQ(recovered.exit_code, 0);
+  EXPECT_EQ(world.leftovers(), std::vector<std::string>{});
+  EXPECT_FALSE(world.exists(kUpdateLockPath));
+
+  const std::optional<TestRelease> release = whole_release_in_place();
+  ASSERT_TRUE(release);
+  const std::optional<RollbackInfo> info = get_rollback_info_command(world.machine, world.config);
+  const RollbackInfo back_to_a{"1.0.0", "production", "2.0.0", "production"};
+  const RollbackInfo back_to_b{"2.0.0", "production", "1.0.0", "production"};
+  switch (crash.scenario) {
+    case Scenario::first_install:
+      EXPECT_NE(release->version, "2.0.0");
+      EXPECT_EQ(info, std::nullopt);
+      break;
+    case Scenario::upgrade:
+      EXPECT_NE(release->version, "none");
+      if (release->version == "2.0.0")
+        EXPECT_EQ(info, back_to_a);
+      else
+        EXPECT_EQ(info, std::nullopt);
+      break;
+    case Scenario::second_upgrade:
+      EXPECT_NE(release->version, "none");
+      // The earlier snapshot survives a change that did not finish.
+      EXPECT_EQ(info, release->version == "1.0.0" ? back_to_b : back_to_a);
+      break;
+    case Scenario::rollback:
+      EXPECT_NE(release->version, "none");
+      if (release->version == "1.0.0") {
+        EXPECT_EQ(info, std::nullopt);
+        EXPECT_EQ(testing::get_text(world.machine, platform::Hive::current_user,
+                                    "SOFTWARE\\Kestrane Technologies\\Rovendal",
+                                    "SuppressedVersion"),
+                  "2.0.0");
+      } else {
+        EXPECT_EQ(info, back_to_a);
+      }
+      break;
+  }
+}
+
+std::vector<CrashCase> crash_cases() {
+  std::vector<CrashCase> cases;
+  const std::vector<const char*> first = {
+      "install.after_downloads",  "install.after_record",     "replace.after_stage_file:2",
+      "replace.after_stage",      "replace.after_swap:1",     "replace.after_swap:3",
+      "replace.after_swap:5",     "install.after_files",      "finalize.after_manifest",
+      "finalize.after_locations", "finalize.after_release",   "finalize.after_plugins",
+      "finalize.after_startup",   "install.after_finalize",   "install.after_record_removed"};
+  for (const char* point : first)
+    cases.push_back({Scenario::first_install, point});
+  const std::vector<const char*> upgrade = {
+      "download.after_file:2",    "install.after_downloads",  "snapshot.after_backup:2",
+      "snapshot.after_metadata",  "install.after_snapshot",   "install.after_record",
+      "replace.after_repair:2",   "replace.after_stage",      "replace.after_backup:1",
+      "replace.after_backup:3",   "replace.after_swap:2",     "replace.after_swap:3",
+      "replace.after_swap:4",     "replace.after_swap:6",     "replace.after_swap:7",
+      "replace.after_swaps:2",    "replace.after_backup_removed:2",
+      "install.after_files",      "finalize.after_manifest",  "finalize.after_locations",
+      "finalize.after_release",   "finalize.after_plugins",   "install.after_finalize",
+      "snapshot.after_promote",   "install.after_record_removed"};
+  for (const char* point : upgrade)
+    cases.push_back({Scenario::upgrade, point});
+  for (const char* point : {"install.after_snapshot", "replace.after_swap:3", "install.after_files",
+                            "finalize.after_release", "snapshot.after_previous_moved",
+                            "snapshot.after_promote"})
+    cases.push_back({Scenario::second_upgrade, point});
+  for (const char* point :
+       {"rollback.after_record", "replace.after_backup:1", "replace.after_swap:2",
+        "replace.after_swap:3", "replace.after_swaps:2", "restore.after_files",
+        "restore.after_state", "restore.after_suppress"})
+    cases.push_back({Scenario::rollback, point});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, InstallCrashTest, ::testing::ValuesIn(crash_cases()),
+                         [](const ::testing::TestParamInfo<CrashCase>& info) {
+                           std::string name = describe(info.param);
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c)))
+                               c = '_';
+                           }
+                           return name;
+                         });
+
+TEST(InstallCrashPointsTest, EveryPointUsedHereIsListed) {
+  const auto& listed = all_crash_points();
+  for (const CrashCase& crash : crash_cases()) {
+    std::string name = crash.crash_at;
+    name = name.substr(0, name.find(':'));
+    EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
+  }
+}
+
+}  // namespace
+}  // namespace rovendal::tracker

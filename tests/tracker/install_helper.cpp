@@ -1,0 +1,76 @@
+// A helper process for the install crash tests: runs one install, rollback or recovery on an
+// emulated machine, so that ROVENDAL_CRASH_AT can end it at a named point as a kill would.
+//
+//   tracker_install_helper ROOT install VERSION BUILD_ID ETS2_FOLDER|-
+//   tracker_install_helper ROOT rollback
+//   tracker_install_helper ROOT recover
+//
+// The release service's addresses and CA come from the environment (test builds). Prints "ok" or
+// the failure and exits 0 or 1.
+
+#include <cstdio>
+#include <string>
+
+#include "base/network_config.h"
+#include "files/operation_lock.h"
+#include "install_machine.h"
+#include "tracker/change_recovery.h"
+#include "tracker/install_release.h"
+#include "tracker/user_rollback.h"
+
+namespace {
+
+using namespace rovendal;
+using namespace rovendal::tracker;
+
+int report(const Result<void>& outcome) {
+  if (outcome.ok()) {
+    std::printf("ok\n");
+    return 0;
+  }
+  std::printf("%s\n", outcome.error().full_text().c_str());
+  return 1;
+}
+
+template <typename T>
+Result<void> drop_value(Result<T> result) {
+  if (!result.ok())
+    return std::move(result).error();
+  return success();
+}
+
+Result<void> run(platform::Machine& machine, const NetworkConfig& config, int argc, char** argv) {
+  const std::string command = argv[2];
+  if (command == "install" && argc == 6) {
+    InstallEnvironment environment{machine, config, nullptr, {}};
+    const std::string ets2 = argv[5];
+    InstallRequest request{argv[3], "production", std::string(argv[4]),
+                           ets2 == "-" ? std::nullopt : std::optional<std::string>(ets2),
+                           std::nullopt};
+    return drop_value(install_release(environment, request));
+  }
+  if (command == "rollback")
+    return drop_value(rollback_to_snapshot(machine, config, nullptr));
+  if (command == "recover") {
+    ROVENDAL_ASSIGN_OR_RETURN(
+        OperationLock lock,
+        acquire_operation_lock(machine, platform::WinPath(std::string(kUpdateLockPath))));
+    return recover_interrupted_change(machine, config, nullptr);
+  }
+  return Error("unknown command " + command);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: tracker_install_helper ROOT install|rollback|recover ...\n");
+    return 2;
+  }
+  auto opened = platform::open_emulated_machine(argv[1]);
+  if (!opened.ok())
+    return report(std::move(opened).error());
+  testing::InstallMachine machine(**opened);
+  const NetworkConfig config = load_network_config();
+  return report(run(machine, config, argc, argv));
+}
