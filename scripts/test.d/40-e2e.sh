@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The built page in headless Chromium against the native program's stdio command channel
-# (tests/e2e). Builds the page when its sources are newer than the build, checks that the build
-# holds exactly the six embedded assets, then runs the journeys. Screenshots go to
-# artifacts/screenshots/.
+# The built page in headless Chromium against the real native program's stdio command channel
+# (tests/e2e), each journey file on a freshly seeded emulated machine (tools/demo/seed-machine.sh)
+# with its own loopback HTTPS release service (tests/fixtures/releases). Builds the page when its
+# sources are newer than the build, checks that the build holds exactly the six embedded assets,
+# then runs every journey; fails when one fails. Screenshots go to artifacts/screenshots/.
 #
-# ROVENDAL_INSTALLER_BIN   the program (default build/dev/app/rovendal-installer)
-# ROVENDAL_E2E_JOURNEYS    extra journeys to run against it: install,rollback,uninstall,support or all
+# ROVENDAL_BUILD_DIR       the test build with the program and its tools (default build/dev)
+# ROVENDAL_INSTALLER_BIN   the program (default $ROVENDAL_BUILD_DIR/app/rovendal-installer)
+# ROVENDAL_E2E_JOURNEYS    journeys whose native side is not in the program yet: support or all
 # ROVENDAL_E2E_FAKE=1      run every journey against tests/e2e/fake-native.mjs instead
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -30,12 +32,17 @@ if [ "$actual" != "$expected" ]; then
 fi
 
 if [ "${ROVENDAL_E2E_FAKE:-}" != "1" ]; then
-  bin=${ROVENDAL_INSTALLER_BIN:-$repo/build/dev/app/rovendal-installer}
-  if [ ! -x "$bin" ]; then
-    echo "40-e2e: skipped: the native program $bin does not exist (set ROVENDAL_INSTALLER_BIN)"
-    exit 0
-  fi
-  export ROVENDAL_INSTALLER_BIN=$bin
+  build=${ROVENDAL_BUILD_DIR:-build/dev}
+  [[ $build == /* ]] || build=$repo/$build
+  export ROVENDAL_BUILD_DIR=$build
+  export ROVENDAL_INSTALLER_BIN=${ROVENDAL_INSTALLER_BIN:-$build/app/rovendal-installer}
+  for needed in "$ROVENDAL_INSTALLER_BIN" "$build/tools/rovendal-machine/rovendal-machine" \
+    "$build/tools/release-service/rovendal-release-service"; do
+    if [ ! -x "$needed" ]; then
+      echo "40-e2e: $needed is not built (cmake --build --preset dev)" >&2
+      exit 1
+    fi
+  done
 fi
 
 cd tests/e2e

@@ -35,6 +35,7 @@ class StagedDownload {
     if (head.content_length && *head.content_length > file_.size)
       return larger_than_declared(file_);
     out_.reset();
+    pending_.clear();
     ROVENDAL_ASSIGN_OR_RETURN(out_, files_.open(path_, platform::OpenMode::create_or_truncate));
     digest_ = Sha256();
     received_ = 0;
@@ -50,7 +51,7 @@ class StagedDownload {
     if (received_ > file_.size)
       return larger_than_declared(file_);
     digest_.update(piece);
-    ROVENDAL_TRY(out_->write_all(piece));
+    ROVENDAL_TRY(write(piece));
     if (progress_ == nullptr || !*progress_)
       return success();
     return (*progress_)(InstallProgress{
@@ -62,6 +63,7 @@ class StagedDownload {
     if (!out_) {
       ROVENDAL_ASSIGN_OR_RETURN(out_, files_.open(path_, platform::OpenMode::create_or_truncate));
     }
+    ROVENDAL_TRY(flush());
     ROVENDAL_TRY(out_->sync());
     ROVENDAL_TRY(out_->close());
     out_.reset();
@@ -70,6 +72,24 @@ class StagedDownload {
   }
 
  private:
+  // Chunks arrive a few kilobytes at a time; they reach the file in larger writes.
+  static constexpr std::size_t kWriteBatch = 1 << 20;
+
+  Result<void> write(std::string_view piece) {
+    pending_.append(piece);
+    if (pending_.size() < kWriteBatch)
+      return success();
+    return flush();
+  }
+
+  Result<void> flush() {
+    if (pending_.empty())
+      return success();
+    ROVENDAL_TRY(out_->write_all(pending_));
+    pending_.clear();
+    return success();
+  }
+
   platform::FileSystem& files_;
   const platform::WinPath& path_;
   const ManifestFile& file_;
@@ -78,6 +98,7 @@ class StagedDownload {
   std::unique_ptr<platform::File> out_;
   Sha256 digest_;
   std::uint64_t received_ = 0;
+  std::string pending_;
 };
 
 }  // namespace

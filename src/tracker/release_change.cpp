@@ -101,8 +101,17 @@ Result<void> carry_out_release_change(platform::Machine& machine, const NetworkC
     return finalization_failed_error(finalized.error(), restored);
   }
   crash_point("install.after_finalize");
-  if (change.snapshot_folder && files.metadata(WinPath(*change.snapshot_folder), false).ok())
-    ROVENDAL_TRY(promote_rollback_snapshot(machine, WinPath(*change.snapshot_folder)));
+  // Putting the new snapshot in place is the last step of the finalisation: when it fails, the
+  // change is undone like any other failed finalisation (and the earlier snapshot is kept).
+  if (change.snapshot_folder && files.metadata(WinPath(*change.snapshot_folder), false).ok()) {
+    auto promoted = promote_rollback_snapshot(machine, WinPath(*change.snapshot_folder));
+    if (!promoted.ok()) {
+      auto restored = restore_after_failed_finalization(machine, config, change);
+      if (restored.ok())
+        (void)remove_pending_change(machine);
+      return finalization_failed_error(promoted.error(), restored);
+    }
+  }
   ROVENDAL_TRY(remove_pending_change(machine));
   crash_point("install.after_record_removed");
   return success();

@@ -257,8 +257,9 @@ Result<void> promote_rollback_snapshot(platform::Machine& machine, const WinPath
     return moved;
   }
   crash_point("snapshot.after_promote");
-  if (exists(files, previous))
-    return remove_path(files, previous);
+  // The new snapshot is in place; a former one that cannot be deleted now goes with the next
+  // clean-up.
+  (void)remove_path(files, previous);
   return success();
 }
 

@@ -70,6 +70,10 @@ struct SizeCase {
   bool passes;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class BodyLimitTest : public HttpClientTest, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(BodyLimitTest, ExactlyTheLimitPassesAndOneByteMoreFails) {

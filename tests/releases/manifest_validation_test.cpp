@@ -49,6 +49,10 @@ std::vector<std::string> ids(std::size_t count) {
   return list;
 }
 
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class ValidateReleaseManifestTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ValidateReleaseManifestTest, FirstFailingRuleGivesItsMessage) {

@@ -93,6 +93,10 @@ struct BranchListCase {
   std::vector<long> pauses;
 };
 
+void PrintTo(const BranchListCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class FetchBranchesFailureTest : public ReleaseCommandsTest,
                                  public ::testing::WithParamInterface<BranchListCase> {};
 
@@ -172,6 +176,10 @@ struct ManifestCase {
   std::string code;
   std::string message;
 };
+
+void PrintTo(const ManifestCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class FetchManifestFailureTest : public ReleaseCommandsTest,
                                  public ::testing::WithParamInterface<ManifestCase> {};

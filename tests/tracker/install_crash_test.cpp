@@ -38,6 +38,10 @@ std::string describe(const CrashCase& crash) {
   return std::string(names[static_cast<int>(crash.scenario)]) + " at " + crash.crash_at;
 }
 
+void PrintTo(const CrashCase& crash, std::ostream* out) {
+  *out << describe(crash);
+}
+
 // Runs the helper process to its end; answers how it ended.
 struct HelperEnd {
   bool killed = false;

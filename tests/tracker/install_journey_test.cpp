@@ -34,9 +34,10 @@ class InstallJourneyTest : public ::testing::Test {
     return get_rollback_info_command(world.machine, world.config);
   }
   bool startup_task_exists() {
-    auto outcome = world.machine.runner().run(
-        {win("C:\\Windows\\System32\\schtasks.exe"),
-         {"/Query", "/TN", "Rovendal Background Update"}});
+    platform::ProcessRequest query;
+    query.program = win("C:\\Windows\\System32\\schtasks.exe");
+    query.arguments = {"/Query", "/TN", "Rovendal Background Update"};
+    auto outcome = world.machine.runner().run(query);
     return outcome.ok() && outcome->exit_code == 0;
   }
   static platform::WinPath win(std::string_view text) { return testing::win(text); }
@@ -143,6 +144,10 @@ TEST_F(InstallJourneyTest, SavedGameKeepsItsFilesWhenOnlyTheOtherGameIsChosen) {
   EXPECT_EQ(world.installed_files(both), world.expected_files(release_a(), both));
   // Both games were chosen once, each registered when it was.
   EXPECT_EQ(ets2_plugin_value(), "C:\\Rovendal\\bin\\Rovendal.dll");
+  EXPECT_EQ(testing::get_text(world.machine, Hive::local_machine,
+                              "SOFTWARE\\SCS Software\\American Truck Simulator\\Plugins",
+                              "Rovendal"),
+            "C:\\Rovendal\\bin\\Rovendal.dll");
 }
 
 TEST_F(InstallJourneyTest, NoGameChosenInstallsOnlyTheTrackerFolder) {
@@ -165,6 +170,7 @@ TEST_F(InstallJourneyTest, RefusalsChangeNothing) {
         << install.error().text();
     auto rollback = rollback_command(world.machine, world.config, nullptr);
     ASSERT_FALSE(rollback.ok());
+    EXPECT_EQ(rollback.error().text(), "Rollback stopped while running: Euro Truck Simulator 2");
     auto uninstall = uninstall_command(world.machine, world.config, std::nullopt, std::nullopt);
     ASSERT_FALSE(uninstall.ok());
     EXPECT_TRUE(uninstall.error().text().starts_with(

@@ -192,6 +192,11 @@ Result<std::unique_ptr<ReleaseService>> ReleaseService::start(
   if (state->port <= 0)
     return Error("could not listen on 127.0.0.1");
   state->listener = std::thread([raw] { raw->server->listen_after_bind(); });
+  // The server ignores stop() until its loop runs, so a service stopped at once would listen for
+  // ever; answer only once it is up.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!state->server->is_running() && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   state->watchdog = std::thread([raw] { raw->watch(); });
   return std::unique_ptr<ReleaseService>(new ReleaseService(std::move(state)));
 }

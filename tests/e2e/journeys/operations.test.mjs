@@ -1,5 +1,6 @@
-// Journeys that change the installed tracker. They run against the stand-in, and against the real
-// program once its commands exist: ROVENDAL_E2E_JOURNEYS=install,rollback,uninstall (or "all").
+// Journeys that change the installed tracker, one after another on one machine: install the
+// Stable release, switch to Beta (which snapshots Stable), roll back to Stable, uninstall. After
+// each step the emulated machine's disk is compared with the fixture release, byte for byte.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import {
@@ -10,13 +11,11 @@ import {
   recordStatusLines,
   waitForIdle,
 } from "../lib/page-helpers.mjs";
-import { journeyEnabled, openPage } from "../lib/setup.mjs";
-
-const skip = (name) => (journeyEnabled(name) ? false : `set ROVENDAL_E2E_JOURNEYS to include ${name}`);
+import { differences } from "../lib/releases.mjs";
+import { USING_FAKE, openPage } from "../lib/setup.mjs";
 
 let session;
 before(async () => {
-  if (!["install", "rollback", "uninstall"].some(journeyEnabled)) return;
   session = await openPage();
   await waitForIdle(session.page);
 });
@@ -32,41 +31,66 @@ async function resultOf(page) {
 }
 
 /** Presses the main button and waits for the result card. */
-async function installOffered(page) {
-  const folder = page.getByLabel("Euro Truck Simulator 2", { exact: false });
-  if (process.env.ROVENDAL_E2E_ETS2_PATH) await folder.fill(process.env.ROVENDAL_E2E_ETS2_PATH);
-  const main = page.locator(".actions .btn").first();
-  await main.click();
+async function pressMainButton(page) {
+  await page.locator(".actions .btn").first().click();
   await page.locator(".state-installing").waitFor();
   await page.locator(".state-success, .state-error").waitFor({ timeout: 120000 });
 }
 
-test("install: live progress, then the success card and the installed card", { skip: skip("install") }, async () => {
+/** The machine holds exactly this release's bytes (the stand-in has no machine to look at). */
+function assertInstalled(version) {
+  if (!USING_FAKE) assert.deepEqual(differences(session, version), []);
+}
+
+function assertAbsent(path) {
+  if (!USING_FAKE) assert.equal(session.readMachineFile(path), null, `${path} is still there`);
+}
+
+const status = (page) => page.locator(".manager-status-title").textContent();
+const statusLine = (page) => page.locator(".manager-status-sub").textContent();
+
+test("install: live progress, the success card, then the installed card", async () => {
   const { page, harness } = session;
+  assert.equal(await page.locator(".actions .btn").first().textContent(), "Install Rovendal");
   await recordStatusLines(page);
-  await installOffered(page);
+  await pressMainButton(page);
   assert.equal(await resultOf(page), "Installation Complete");
   const lines = await readStatusLines(page);
   assert.equal(lines[0], "Preparing installation...");
+  assert.ok(lines.some((line) => /^Downloading .+ \(\d\/\d\)\.\.\.$/.test(line)), lines.join(" | "));
   assert.equal(lines.at(-1), "Installation complete!");
   assert.ok(harness.events.some((e) => e.event === "install_progress"), "no progress events");
   assert.equal(harness.plugins.callsOf("plugin:event|unlisten").filter((a) => a.event === "install_progress").length, 1);
   await session.screenshot("install-success");
   await button(page, "Done").click();
-  assert.equal(await page.locator(".manager-status-title").textContent(), "Rovendal is up to date");
+  assert.equal(await status(page), "Rovendal is up to date");
+  if (!USING_FAKE) {
+    assert.equal(await statusLine(page), "v1.3.0 installed and managed by Rovendal Manager");
+    assertInstalled("1.3.0");
+  }
+  await session.screenshot("installed");
 });
 
-test("rollback: install another branch, then restore the snapshot", { skip: skip("rollback") }, async () => {
+test("rollback: install Beta over Stable, then restore Stable from the snapshot", async () => {
   const { page } = session;
   await enableTesterMode(page);
   await openSettingsTab(page, "Updates");
   await page.getByRole("button", { name: "Release channel" }).click();
-  const other = page.locator(".dropdown-item:not(.active):not(.disabled-item)").first();
-  await other.click();
+  await page.locator(".dropdown-item:not(.active):not(.disabled-item)").first().click();
   await button(page, "Settings").click();
   await waitForIdle(page);
-  await installOffered(page);
+  assert.match(await page.locator(".actions .btn").first().textContent(), /^Switch to .+ & Install$/);
+  await pressMainButton(page);
+  assert.equal(await resultOf(page), "Installation Complete");
   await button(page, "Done").click();
+  if (!USING_FAKE) {
+    assert.equal(await statusLine(page), "v1.4.0 (build 140-b7e) installed and managed by Rovendal Manager");
+    assert.equal(await page.locator(".rollback-pill").textContent(), "Rollback: v1.3.0");
+    assertInstalled("1.4.0");
+    // Stable's data file is not part of Beta: the switch removed it (the snapshot keeps it).
+    assertAbsent("C:\\Rovendal\\data\\tracker-data.pak");
+  }
+
   await button(page, "Roll back").click();
   await session.screenshot("rollback-confirm");
   await page.locator(".modal .btn-primary").click();
@@ -74,16 +98,22 @@ test("rollback: install another branch, then restore the snapshot", { skip: skip
   assert.equal(await resultOf(page), "Rollback Complete");
   await button(page, "Done").click();
   assert.equal(await button(page, "Roll back").count(), 0);
+  if (!USING_FAKE) {
+    assert.equal(await statusLine(page), "v1.3.0 installed and managed by Rovendal Manager");
+    assertInstalled("1.3.0");
+    assertAbsent("C:\\Rovendal\\bin\\rovendal-overlay.dll");
+  }
 });
 
-test("uninstall: timed progress, then the set-up card", { skip: skip("uninstall") }, async () => {
+test("uninstall: progress, then the set-up card and no tracker file left", async () => {
   const { page } = session;
   await button(page, "Uninstall").click();
   await recordStatusLines(page);
   await button(page, "Uninstall Rovendal").click();
   await page.locator(".state-installing").waitFor();
   await page.locator(".state-idle, .state-error").waitFor({ timeout: 60000 });
-  assert.equal(await page.locator(".manager-status-title").textContent(), "Set up Rovendal");
+  assert.equal(await status(page), "Set up Rovendal");
   assert.deepEqual(await readStatusLines(page), ["Removing Rovendal...", "Rovendal removed."]);
+  if (!USING_FAKE) assert.deepEqual(differences(session, "1.3.0", { present: false }), []);
   await session.screenshot("uninstalled");
 });

@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { button, enableTesterMode, openSettingsTab, waitForIdle } from "../lib/page-helpers.mjs";
-import { openPage } from "../lib/setup.mjs";
+import { USING_FAKE, openPage } from "../lib/setup.mjs";
 
 let session;
 before(async () => {
@@ -13,25 +13,58 @@ after(async () => {
 });
 
 const toggle = (page, name) => page.getByRole("switch", { name, exact: true });
+const isOn = async (page, name) => (await toggle(page, name).getAttribute("aria-checked")) === "true";
 
-test("general switches are saved natively and read back after a reload", async () => {
+async function flip(page, name) {
+  const was = await isOn(page, name);
+  await toggle(page, name).click();
+  await page.waitForFunction(
+    ([label, on]) => document.querySelector(`[aria-label="${label}"]`).getAttribute("aria-checked") === String(on),
+    [name, !was],
+  );
+}
+
+// What the machine keeps: the settings in the registry and the logon task that starts the Manager.
+function machineSettings() {
+  const values = session.machineTool("reg", "query", "HKCU\\SOFTWARE\\Kestrane Technologies\\Rovendal");
+  const dword = (name) => values.match(new RegExp(`^\\s+${name}\\s+REG_DWORD\\s+(0x[0-9a-f]+)$`, "m"))?.[1] ?? null;
+  const task = session
+    .machineTool("tasks")
+    .split("\n")
+    .find((line) => line.startsWith("Rovendal Background Update\t"));
+  return { autoUpdate: dword("AutoUpdate"), runOnStartup: dword("RunOnStartup"), task: task?.split("\t").at(-1) ?? null };
+}
+
+test("switching automatic updates off stops the start-up task; the choice survives a reload", async () => {
   const { page } = session;
   await openSettingsTab(page, "General");
   await session.screenshot("settings-general");
-  const auto = toggle(page, "Auto-update");
-  const wasOn = (await auto.getAttribute("aria-checked")) === "true";
-  await auto.click();
-  await page.waitForFunction((on) => document.querySelector('[aria-label="Auto-update"]').getAttribute("aria-checked") === String(on), !wasOn);
-  if (wasOn) {
-    assert.equal(await toggle(page, "Run on startup").getAttribute("aria-checked"), "false");
-    assert.ok(await toggle(page, "Run on startup").isDisabled());
-  }
+  if (!(await isOn(page, "Auto-update"))) await flip(page, "Auto-update");
+  if (!(await isOn(page, "Run on startup"))) await flip(page, "Run on startup");
+
+  await flip(page, "Auto-update");
+  assert.equal(await isOn(page, "Run on startup"), false);
+  assert.ok(await toggle(page, "Run on startup").isDisabled());
+  if (!USING_FAKE) assert.deepEqual(machineSettings(), { autoUpdate: "0x0", runOnStartup: "0x0", task: null });
+
   await page.reload();
   await waitForIdle(page);
   await openSettingsTab(page, "General");
-  assert.equal(await toggle(page, "Auto-update").getAttribute("aria-checked"), String(!wasOn));
-  // Leave the machine as it was.
-  await toggle(page, "Auto-update").click();
+  assert.equal(await isOn(page, "Auto-update"), false);
+  assert.equal(await isOn(page, "Run on startup"), false);
+
+  // Back on: start-up stays off until the user asks for it again.
+  await flip(page, "Auto-update");
+  assert.equal(await isOn(page, "Run on startup"), false);
+  if (!USING_FAKE) assert.deepEqual(machineSettings(), { autoUpdate: "0x1", runOnStartup: "0x0", task: null });
+  await flip(page, "Run on startup");
+  if (!USING_FAKE) {
+    assert.deepEqual(machineSettings(), {
+      autoUpdate: "0x1",
+      runOnStartup: "0x1",
+      task: '"C:\\Program Files\\Rovendal Manager\\rovendal-installer.exe" --startup',
+    });
+  }
 });
 
 test("the Updates tab checks the Manager and the tracker", async () => {
@@ -44,14 +77,12 @@ test("the Updates tab checks the Manager and the tracker", async () => {
   await session.screenshot("settings-updates");
 });
 
-test("tester mode lists the Account tab and the release channel selector", async () => {
+// The release channel itself is in releases.test.mjs.
+test("tester mode lists the Account tab", async () => {
   const { page } = session;
   await button(page, "Settings").click();
+  assert.equal(await page.getByRole("tab", { name: "Account", exact: true }).count(), 0);
   await enableTesterMode(page);
-  await openSettingsTab(page, "Updates");
-  await page.getByRole("button", { name: "Release channel" }).click();
-  assert.ok((await page.getByRole("option").count()) >= 1);
-  await session.screenshot("settings-release-channel");
-  await page.getByRole("tab", { name: "Account", exact: true }).click();
+  await openSettingsTab(page, "Account");
   await page.getByText("Steam account", { exact: true }).waitFor();
 });

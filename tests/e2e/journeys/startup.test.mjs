@@ -1,7 +1,8 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { button, waitForIdle } from "../lib/page-helpers.mjs";
-import { openPage } from "../lib/setup.mjs";
+import { GAME_PLUGIN_FOLDERS } from "../lib/releases.mjs";
+import { USING_FAKE, openPage } from "../lib/setup.mjs";
 
 let session;
 before(async () => {
@@ -19,6 +20,24 @@ test("the page starts against the native program and shows the idle card", async
   assert.equal(await page.locator(".footer-version").textContent(), "Manager v1.2.2");
   assert.equal(await page.title(), "Rovendal Manager");
   await session.screenshot("startup");
+});
+
+test("finds both games of the seeded Steam libraries and offers the Stable release", { skip: USING_FAKE && "the stand-in has one game" }, async () => {
+  const { page } = session;
+  // Steam keeps its own folder in lower case; the second library is on D:.
+  const gameFolders = GAME_PLUGIN_FOLDERS.map((folder) => folder.replace(/\\bin\\win_x64$/, ""));
+  gameFolders[0] = gameFolders[0].replace("C:\\Program Files (x86)\\Steam", "c:\\program files (x86)\\steam");
+  for (const [game, folder] of [["Euro Truck Simulator 2", gameFolders[0]], ["American Truck Simulator", gameFolders[1]]]) {
+    const field = page.locator(".game-path-field", { hasText: game });
+    assert.equal(await field.locator("input").inputValue(), folder);
+    assert.equal(await field.locator(".detected-badge").textContent(), "Auto-detected");
+  }
+  assert.equal(await page.locator(".manager-status-sub").textContent(), "Choose your games below, then install Rovendal v1.3.0.");
+  const main = page.locator(".actions .btn").first();
+  assert.equal(await main.textContent(), "Install Rovendal");
+  assert.ok(await main.isEnabled());
+  // Both game logs are where the games write them: nothing to ask.
+  assert.equal(await page.getByRole("dialog").count(), 0);
 });
 
 test("the logo loads and the page fits the window without scrolling", async () => {

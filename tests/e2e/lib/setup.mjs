@@ -1,25 +1,26 @@
-// What every journey needs: the native program (real or stand-in), a fresh machine root, the
-// harness server, and a headless Chromium page at the window's size.
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+// What every journey needs: the native program (real or stand-in) on a freshly seeded machine
+// with its own loopback release service, the harness server, and a headless Chromium page at the
+// window's size.
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import { startHarness } from "./server.mjs";
+import { BUILD, machineTool, seedMachine, startReleaseService } from "./machine.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const REPO = resolve(here, "../../..");
 export const DIST = join(REPO, "ui", "dist");
 export const SCREENSHOTS = join(REPO, "artifacts", "screenshots");
-const DEFAULT_BIN = join(REPO, "build", "dev", "app", "rovendal-installer");
+const DEFAULT_BIN = join(BUILD(REPO), "app", "rovendal-installer");
 
 /** Whether this run uses the stand-in instead of the real program. */
 export const USING_FAKE = process.env.ROVENDAL_E2E_FAKE === "1";
 
 /**
- * Journeys that change installed files need native commands that may not exist yet. They run
- * with the stand-in, or when ROVENDAL_E2E_JOURNEYS lists them ("install,rollback,uninstall", or
- * "all").
+ * Journeys whose native commands the program does not have yet run with the stand-in, or when
+ * ROVENDAL_E2E_JOURNEYS lists them ("support", or "all").
  */
 export function journeyEnabled(name) {
   if (USING_FAKE) return true;
@@ -34,13 +35,26 @@ function nativeCommand() {
   return { command: bin, args: ["--ipc-stdio"] };
 }
 
-export async function openPage() {
-  const machineRoot = mkdtempSync(join(tmpdir(), "rovendal-machine-"));
+/**
+ * Opens the page against a new program on a new machine.
+ *   releases: the release service's scenario (tests/fixtures/releases/make-fixture.mjs)
+ */
+export async function openPage({ releases = "normal" } = {}) {
+  const machine = USING_FAKE
+    ? { root: mkdtempSync(join(tmpdir(), "rovendal-machine-")), env: {} }
+    : seedMachine(REPO);
+  const service = USING_FAKE ? null : await startReleaseService(REPO, releases);
   const profile = mkdtempSync(join(tmpdir(), "rovendal-chromium-"));
   const stderr = [];
+  const env = {
+    ...process.env,
+    ROVENDAL_MACHINE_ROOT: machine.root,
+    ...machine.env,
+    ...(service?.env ?? {}),
+  };
   const harness = await startHarness({
     dist: DIST,
-    native: { ...nativeCommand(), env: { ...process.env, ROVENDAL_MACHINE_ROOT: process.env.ROVENDAL_MACHINE_ROOT ?? machineRoot } },
+    native: { ...nativeCommand(), env },
     log: (text) => stderr.push(text),
   });
   // A persistent context is how Playwright takes a fresh --user-data-dir of our own.
@@ -70,9 +84,20 @@ export async function openPage() {
   return {
     page,
     harness,
-    machineRoot,
+    machineRoot: machine.root,
+    service,
     problems,
     stderr,
+    /** The bytes of a file on the machine, by its Windows path; null when it does not exist. */
+    readMachineFile(winPath) {
+      if (USING_FAKE) return null;
+      const host = machineTool(REPO, machine.root, ["path", winPath]).trim();
+      return existsSync(host) ? readFileSync(host) : null;
+    },
+    /** Runs rovendal-machine on the machine (e.g. "tasks"); answers its output. */
+    machineTool(...args) {
+      return machineTool(REPO, machine.root, args);
+    },
     async screenshot(name) {
       mkdirSync(SCREENSHOTS, { recursive: true });
       await page.screenshot({ path: join(SCREENSHOTS, `${name}.png`), animations: "disabled" });
@@ -80,8 +105,9 @@ export async function openPage() {
     async close() {
       await context.close();
       await harness.close();
+      await service?.stop();
       rmSync(profile, { recursive: true, force: true });
-      rmSync(machineRoot, { recursive: true, force: true });
+      rmSync(machine.root, { recursive: true, force: true });
     },
   };
 }

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include "tracker/install_commands.h"
+#include "tracker/rollback_snapshot.h"
+#include "install_world.h"
+
+namespace rovendal::tracker {
+namespace {
+
+using testing::InstallWorld;
+using testing::kEts2Plugins;
+using testing::release_a;
+using testing::release_b;
+
+const std::vector<std::string> kEts2Only = {std::string(kEts2Plugins)};
+
+// A installed; each case tries to replace it by B and must leave A exactly as it was.
+class InstallSafetyTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(world.install(release_a()).ok()); }
+
+  void expect_a_untouched() {
+    EXPECT_EQ(world.installed_files(kEts2Only), world.expected_files(release_a(), kEts2Only));
+    EXPECT_EQ(world.installed_metadata_json(),
+              to_json(InstalledMetadata{"1.0.0", "production", "a1"}).dump());
+    EXPECT_EQ(world.leftovers(), std::vector<std::string>{});
+  }
+
+  InstallWorld world;
+};
+
+TEST_F(InstallSafetyTest, GameStartedDuringTheDownloadsStopsTheChange) {
+  std::unique_ptr<testing::RunningGame> game;
+  auto installed = world.install(release_b(), std::string(testing::kEts2Folder), std::nullopt,
+                                 [&](const InstallProgress&) -> Result<void> {
+                                   if (!game)
+                                     game = std::make_unique<testing::RunningGame>(world.machine);
+                                   return success();
+                                 });
+  ASSERT_FALSE(installed.ok());
+  EXPECT_EQ(installed.error().text(), "Installation stopped while running: Euro Truck Simulator 2");
+  expect_a_untouched();
+}
+
+TEST_F(InstallSafetyTest, StagedFileChangedAfterItsCheckIsNeverInstalled) {
+  const std::string first_staged =
+      std::string(testing::kStateFolder) + "\\downloads\\batch-" +
+      std::to_string(world.machine.processes().current_process_id()) + "\\000-Rovendal.dll";
+  auto installed = world.install(
+      release_b(), std::string(testing::kEts2Folder), std::nullopt,
+      [&](const InstallProgress& progress) -> Result<void> {
+        if (progress.file_index == 4) {
+          const std::string original = *world.read(first_staged);
+          world.write_state_noise(first_staged, std::string(original.size(), 'X'));
+        }
+        return success();
+      });
+  ASSERT_FALSE(installed.ok());
+  EXPECT_TRUE(installed.error().text().starts_with("Staged file changed after it was verified: "))
+      << installed.error().text();
+  expect_a_untouched();
+}
+
+TEST_F(InstallSafetyTest, UnreadableDestinationIsNeverTakenForAbsent) {
+  // B's own file exists as a link whose target is gone: the snapshot cannot tell what is there.
+  const platform::WinPath link = testing::win("C:\\Rovendal\\bin\\extra-b.dat");
+  ASSERT_TRUE(world.real_files()
+                  .create_link(testing::win("C:\\Rovendal\\missing-target"), link, false)
+                  .ok());
+  auto installed = world.install(release_b());
+  ASSERT_FALSE(installed.ok());
+  EXPECT_EQ(installed.error().text(),
+            "Rollback destination cannot be read: C:\\Rovendal\\bin\\extra-b.dat");
+  EXPECT_TRUE(world.real_files().metadata(link, false).ok());
+  expect_a_untouched();
+}
+
+TEST_F(InstallSafetyTest, InstalledFileThatDriftedFailsTheSnapshot) {
+  world.write_state_noise("C:\\Rovendal\\bin\\tracker.exe", "edited by hand");
+  auto installed = world.install(release_b());
+  ASSERT_FALSE(installed.ok());
+  EXPECT_EQ(installed.error().text(),
+            "Installed file cannot be safely snapshotted because its checksum is unexpected: "
+            "C:\\Rovendal\\bin\\tracker.exe");
+  EXPECT_EQ(world.read("C:\\Rovendal\\bin\\tracker.exe"), "edited by hand");
+  EXPECT_EQ(world.leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(InstallSafetyTest, LeftoversOfDeadRunsAreCleanedUnderTheLock) {
+  ASSERT_TRUE(world.install(release_b()).ok());
+  const std::string state(testing::kStateFolder);
+  world.write_state_noise(state + "\\downloads\\batch-999999\\000-Rovendal.dll", "partial");
+  world.write_state_noise(state + "\\.rollback-stage-999999\\file-0000.bin", "partial");
+  // A run that died between moving the snapshot aside and putting its new one in place.
+  ASSERT_TRUE(world.real_files()
+                  .rename(testing::win(state + "\\rollback"),
+                          testing::win(state + "\\.rollback-previous-999999"))
+                  .ok());
+  auto rolled_back = rollback_command(world.machine, world.config, nullptr);
+  ASSERT_TRUE(rolled_back.ok()) << rolled_back.error().text();
+  expect_a_untouched();
+}
+
+struct DownloadFault {
+  const char* name;
+  std::string body;
+  release_service::ScriptedResponse::Framing framing;
+  std::string message;
+};
+
+class DownloadFaultTest : public ::testing::TestWithParam<DownloadFault> {};
+
+TEST_P(DownloadFaultTest, IsRefusedAndLogged) {
+  InstallWorld world;
+  const DownloadFault& fault = GetParam();
+  std::vector<release_service::Route> routes = testing::release_routes({release_a()});
+  for (release_service::Route& route : routes) {
+    if (route.path != "/a1/windows/tracker.exe")
+      continue;
+    route.responses.front().body = fault.body;
+    route.responses.front().framing = fault.framing;
+  }
+  world.service().set_routes(routes);
+  auto installed = install_command(world.machine, world.config, nullptr, {},
+                                   {"1.0.0", "production", "a1", std::nullopt, std::nullopt});
+  ASSERT_FALSE(installed.ok());
+  EXPECT_TRUE(installed.error().text().starts_with(fault.message + " (logged to "))
+      << installed.error().text();
+  EXPECT_FALSE(world.exists("C:\\Rovendal\\bin\\Rovendal.dll"));
+  EXPECT_EQ(world.leftovers(), std::vector<std::string>{});
+}
+
+using Framing = release_service::ScriptedResponse::Framing;
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, DownloadFaultTest,
+    ::testing::Values(
+        DownloadFault{"longer", "tracker A!", Framing::content_length,
+                      "Downloaded file is larger than declared size for tracker.exe"},
+        DownloadFault{"longer_chunked", "tracker A!", Framing::chunked,
+                      "Downloaded file is larger than declared size for tracker.exe"},
+        DownloadFault{"shorter", "tracker ", Framing::content_length,
+                      "Downloaded size mismatch for tracker.exe: expected 9, received 8"},
+        DownloadFault{"other_bytes", "tracker B", Framing::content_length,
+                      "Checksum mismatch for tracker.exe"}),
+    [](const ::testing::TestParamInfo<DownloadFault>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace rovendal::tracker
