@@ -83,8 +83,10 @@ int main(int argc, char** argv) {
     end_process(shell::kExitFailure);
   }
   install_toast_stand_in(**machine);
+  // The start-up services keep their own copy: `network` moves into the application below.
+  const NetworkConfig startup_network = network;
   std::unique_ptr<shell::StartupServices> startup =
-      tracker::make_tracker_startup_services(**machine);
+      tracker::make_tracker_startup_services(**machine, startup_network);
 
 #if defined(ROVENDAL_TESTING)
   if (has_argument(arguments, "--ipc-stdio"))

@@ -8,6 +8,7 @@
 #include "shell/installer_settings.h"
 #include "shell/not_available.h"
 #include "shell/platform_info.h"
+#include "tracker/install_commands.h"
 #include "tracker/tracker_commands.h"
 
 namespace rovendal::shell {
@@ -72,35 +73,48 @@ CommandReply fetch_manifest(const CommandCall& call) {
 
 // ---- tracker installation and game detection ----
 
+CommandReply metadata_or_text(const Result<tracker::InstalledMetadata>& metadata) {
+  if (!metadata.ok())
+    return reject_text(metadata.error().text());
+  return reply_value(tracker::to_json(*metadata));
+}
+
 CommandReply install(const CommandCall& call) {
   READ_ARG(std::string version, call.args.text("version"));
   READ_ARG(std::string branch, call.args.text("branch"));
   READ_ARG(auto build_id, call.args.optional_text("buildId"));
   READ_ARG(auto ets2_path, call.args.optional_text("ets2Path"));
   READ_ARG(auto ats_path, call.args.optional_text("atsPath"));
-  (void)version, (void)branch, (void)build_id, (void)ets2_path, (void)ats_path;
-  return reject_not_available("Installing the tracker");
+  const tracker::InstallRequest request{std::move(version), std::move(branch), std::move(build_id),
+                                        std::move(ets2_path), std::move(ats_path)};
+  return metadata_or_text(tracker::install_command(
+      *call.context.machine, *call.context.network, call.context.critical_sections,
+      tracker::install_progress_events(call.events), request));
 }
 
-CommandReply rollback(const CommandCall&) {
-  return reject_not_available("Rolling back the tracker");
+CommandReply rollback(const CommandCall& call) {
+  return metadata_or_text(tracker::rollback_command(*call.context.machine, *call.context.network,
+                                                    call.context.critical_sections));
 }
 
 CommandReply uninstall(const CommandCall& call) {
   READ_ARG(auto ets2_path, call.args.optional_text("ets2Path"));
   READ_ARG(auto ats_path, call.args.optional_text("atsPath"));
-  (void)ets2_path, (void)ats_path;
-  return reject_not_available("Uninstalling the tracker");
+  return reply_null_or_text(tracker::uninstall_command(*call.context.machine, *call.context.network,
+                                                       ets2_path, ats_path));
 }
 
-// A failure of the rollback lookup answers null, the same as no rollback on offer; so does a
-// build without the lookup.
-CommandReply get_rollback_info(const CommandCall&) {
-  return reply_null();
+// A failure of the rollback lookup answers null, the same as no rollback on offer.
+CommandReply get_rollback_info(const CommandCall& call) {
+  const auto info =
+      tracker::get_rollback_info_command(*call.context.machine, *call.context.network);
+  return info ? reply_value(tracker::to_json(*info)) : reply_null();
 }
 
-CommandReply read_installed_metadata(const CommandCall&) {
-  return reject_not_available("Reading the installed release");
+CommandReply read_installed_metadata(const CommandCall& call) {
+  const auto metadata =
+      tracker::read_installed_metadata_command(*call.context.machine, *call.context.network);
+  return metadata ? reply_value(tracker::to_json(*metadata)) : reply_null();
 }
 
 CommandReply detect_game_paths(const CommandCall& call) {
@@ -139,16 +153,19 @@ CommandReply get_game_compatibility(const CommandCall& call) {
       tracker::get_game_compatibility(*call.context.machine, ets2_path, ats_path)));
 }
 
-CommandReply delete_stored_job_data(const CommandCall&) {
-  return reject_not_available("Deleting stored job data");
+CommandReply delete_stored_job_data(const CommandCall& call) {
+  const auto removed = tracker::delete_stored_job_data_command(*call.context.machine);
+  if (!removed.ok())
+    return reject_text(removed.error().text());
+  return reply_value(*removed);
 }
 
-CommandReply detect_v1_installation(const CommandCall&) {
-  return reject_not_available("Looking for the first-generation tracker");
+CommandReply detect_v1_installation(const CommandCall& call) {
+  return reply_value(tracker::detect_v1_installation_command(*call.context.machine));
 }
 
-CommandReply remove_v1_installation(const CommandCall&) {
-  return reject_not_available("Removing the first-generation tracker");
+CommandReply remove_v1_installation(const CommandCall& call) {
+  return reply_null_or_text(tracker::remove_v1_installation_command(*call.context.machine));
 }
 
 // ---- installer self-update ----

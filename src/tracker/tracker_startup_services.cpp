@@ -3,6 +3,7 @@
 #include "shell/error_log.h"
 #include "shell/not_available.h"
 #include "tracker/startup_registration.h"
+#include "tracker/uninstall.h"
 
 namespace rovendal::tracker {
 
@@ -10,10 +11,12 @@ namespace {
 
 class TrackerStartupServices final : public shell::StartupServices {
  public:
-  explicit TrackerStartupServices(platform::Machine& machine) : machine_(machine) {}
+  TrackerStartupServices(platform::Machine& machine, const NetworkConfig& config)
+      : machine_(machine), config_(config) {}
 
+  // The command-line uninstall passes no game folders.
   Result<void> uninstall_tracker() override {
-    return shell::not_available("Uninstalling the tracker");
+    return tracker::uninstall_tracker(machine_, config_, std::nullopt, std::nullopt);
   }
 
   Result<void> set_startup_registration(bool register_task) override {
@@ -30,12 +33,14 @@ class TrackerStartupServices final : public shell::StartupServices {
 
  private:
   platform::Machine& machine_;
+  const NetworkConfig& config_;
 };
 
 }  // namespace
 
-std::unique_ptr<shell::StartupServices> make_tracker_startup_services(platform::Machine& machine) {
-  return std::make_unique<TrackerStartupServices>(machine);
+std::unique_ptr<shell::StartupServices> make_tracker_startup_services(platform::Machine& machine,
+                                                                      const NetworkConfig& config) {
+  return std::make_unique<TrackerStartupServices>(machine, config);
 }
 
 }  // namespace rovendal::tracker

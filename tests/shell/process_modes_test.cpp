@@ -36,14 +36,14 @@ struct ModeCase {
   bool only_entry;     // a window-less job logs nothing else
 };
 
-// This build has no uninstall or update yet: those window-less jobs fail and say so. The machine
-// has no registered installer, so registering the logon task is refused. Without a display the
+// The machine has no registered installer, so the uninstall and the logon task are refused; the
+// background update is not in this build yet and says so. Without a display the
 // windowed start fails into the start-failure path.
 TEST_F(ProcessModesTest, ExitCodesAndPrecedence) {
   const ModeCase cases[] = {
       {{"--uninstall-rovendal", "--register-startup", "--background"},
        1,
-       "] uninstall Rovendal: Uninstalling the tracker is not available in this build yet\n",
+       "] uninstall Rovendal: Run Rovendal Manager from the location selected in setup.",
        true},
       {{"--unregister-startup", "--register-startup"},
        1,

@@ -226,15 +226,20 @@ double time_plain_tools(release_service::LoopbackServices& services,
   std::filesystem::create_directories(folder + "/download");
   std::filesystem::create_directories(folder + "/installed");
   const auto start = Stopwatch::now();
+  double fetching = 0;
   for (const BenchFile& file : files) {
     const std::string staged = folder + "/download/" + file.name;
     const std::string url = services.primary().origin() + "/bench1/windows/" + file.name;
+    const auto fetch_start = Stopwatch::now();
     if (run_program({"curl", "-sS", "--fail", "--cacert", services.ca_file(), "-o", staged, url}) !=
-            0 ||
-        run_program({"openssl", "dgst", "-sha256", staged}) != 0 ||
+        0)
+      return -1;
+    fetching += std::chrono::duration<double>(Stopwatch::now() - fetch_start).count();
+    if (run_program({"openssl", "dgst", "-sha256", staged}) != 0 ||
         run_program({"cp", staged, folder + "/installed/" + file.name}) != 0)
       return -1;
   }
+  std::printf("  (curl alone %.3f s)\n", fetching);
   return std::chrono::duration<double>(Stopwatch::now() - start).count();
 }
 
