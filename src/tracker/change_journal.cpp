@@ -19,7 +19,9 @@ using OrderedJson = nlohmann::ordered_json;
 
 constexpr std::uint64_t kPendingChangeCap = 4 * 1024 * 1024;
 
-Error malformed() { return Error("The record of an interrupted change is malformed"); }
+Error malformed() {
+  return Error("The record of an interrupted change is malformed");
+}
 
 OrderedJson optional_text(const std::optional<std::string>& text) {
   return text ? OrderedJson(*text) : OrderedJson(nullptr);

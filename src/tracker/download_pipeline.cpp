@@ -54,9 +54,9 @@ class StagedDownload {
     ROVENDAL_TRY(write(piece));
     if (progress_ == nullptr || !*progress_)
       return success();
-    return (*progress_)(InstallProgress{
-        file_.filename, position_.index + 1, position_.count, received_, file_.size,
-        overall_percent(position_.done_bytes, received_, position_.total_bytes)});
+    return (*progress_)(
+        InstallProgress{file_.filename, position_.index + 1, position_.count, received_, file_.size,
+                        overall_percent(position_.done_bytes, received_, position_.total_bytes)});
   }
 
   Result<void> finish() {

@@ -11,8 +11,8 @@ namespace rovendal::tracker {
 
 // Where one release file goes: one destination per game location for a game-relative file (none
 // without locations), else its fixed folder under "C:\Rovendal".
-Result<std::vector<platform::WinPath>> file_destinations(const ManifestFile& file,
-                                                         const std::vector<GameLocation>& locations);
+Result<std::vector<platform::WinPath>> file_destinations(
+    const ManifestFile& file, const std::vector<GameLocation>& locations);
 
 // The destinations of every file of the manifest, in manifest order.
 Result<std::vector<platform::WinPath>> manifest_destinations(

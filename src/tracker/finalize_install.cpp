@@ -20,10 +20,9 @@ using platform::Hive;
 using platform::RegistryView;
 
 // Steps 1 to 4 of both finalisations: the state files, the release values and the plugin path.
-Result<std::optional<std::string>> write_installed_state(platform::Machine& machine,
-                                                         const NetworkConfig& config,
-                                                         const ManifestResponse& manifest,
-                                                         const std::vector<GameLocation>& locations) {
+Result<std::optional<std::string>> write_installed_state(
+    platform::Machine& machine, const NetworkConfig& config, const ManifestResponse& manifest,
+    const std::vector<GameLocation>& locations) {
   ROVENDAL_TRY(write_installed_manifest(machine, config, manifest));
   crash_point("finalize.after_manifest");
   ROVENDAL_TRY(write_installed_locations(machine, locations));
@@ -52,8 +51,8 @@ Result<void> register_game_plugin(platform::Registry& registry, std::string_view
 Result<void> clear_suppressed_update(platform::Registry& registry) {
   ROVENDAL_TRY(registry.create_key(Hive::current_user, kSettingsKey, RegistryView::view64));
   for (std::string_view name : {"SuppressedVersion", "SuppressedBranch", "SuppressedBuildId"}) {
-    auto deleted = registry.delete_value(Hive::current_user, kSettingsKey, name,
-                                         RegistryView::view64);
+    auto deleted =
+        registry.delete_value(Hive::current_user, kSettingsKey, name, RegistryView::view64);
     if (!deleted.ok() && deleted.error().kind() != ErrorKind::not_found)
       return deleted;
   }
@@ -91,8 +90,8 @@ Result<void> finalize_update_install(platform::Machine& machine, const NetworkCo
   if (plugin) {
     for (SupportedGame game : kSupportedGames) {
       const std::string_view name = game_facts(game).name;
-      auto exists = registry.key_exists(Hive::local_machine, game_plugins_key(name),
-                                        RegistryView::view64);
+      auto exists =
+          registry.key_exists(Hive::local_machine, game_plugins_key(name), RegistryView::view64);
       if (exists.ok() && *exists)
         ROVENDAL_TRY(register_game_plugin(registry, name, *plugin));
     }

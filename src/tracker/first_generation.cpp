@@ -86,12 +86,12 @@ Result<void> remove_v1_installation(platform::Machine& machine) {
   platform::FileSystem& files = machine.files();
   const bool current_installation = exists(files, kTrackerBinFolder);
   if (!current_installation) {
-    ROVENDAL_TRY(logged(machine, "remove legacy ETS2 registration",
-                        remove_game_plugin_registration(machine.registry(),
-                                                        game_facts(SupportedGame::ets2).name)));
-    ROVENDAL_TRY(logged(machine, "remove legacy ATS registration",
-                        remove_game_plugin_registration(machine.registry(),
-                                                        game_facts(SupportedGame::ats).name)));
+    ROVENDAL_TRY(logged(
+        machine, "remove legacy ETS2 registration",
+        remove_game_plugin_registration(machine.registry(), game_facts(SupportedGame::ets2).name)));
+    ROVENDAL_TRY(logged(
+        machine, "remove legacy ATS registration",
+        remove_game_plugin_registration(machine.registry(), game_facts(SupportedGame::ats).name)));
   }
   ROVENDAL_TRY(logged(machine, "remove legacy ProgramData files",
                       remove_legacy_folder(files, WinPath(std::string(kLegacyDataFolder)))));

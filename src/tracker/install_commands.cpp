@@ -27,11 +27,9 @@ ProgressReporter install_progress_events(shell::EventSink& events) {
 Result<InstalledMetadata> install_command(platform::Machine& machine, const NetworkConfig& config,
                                           CriticalSections* sections, ProgressReporter progress,
                                           const InstallRequest& request) {
-  InstallEnvironment environment{machine, config, sections, std::move(progress)};
-  auto installed = install_release(environment, request);
-  if (!installed.ok())
-    return Error(shell::log_error(machine, kInstallContext, installed.error()));
-  return installed;
+  InstallEnvironment environment{machine, config, sections, std::move(progress),
+                                 std::string(kInstallContext)};
+  return install_release(environment, request);
 }
 
 std::optional<InstalledMetadata> read_installed_metadata_command(platform::Machine& machine,

@@ -12,6 +12,7 @@
 #include "files/reparse_guard.h"
 #include "releases/install_location_rules.h"
 #include "releases/release_resolution.h"
+#include "shell/error_log.h"
 #include "tracker/change_guards.h"
 #include "tracker/change_recovery.h"
 #include "tracker/file_destinations.h"
@@ -31,18 +32,28 @@ using platform::WinPath;
 class BatchFolder {
  public:
   explicit BatchFolder(platform::FileSystem& files) : files_(files) {}
-  ~BatchFolder() {
-    if (path_)
-      (void)remove_path(files_, *path_);
-  }
+  ~BatchFolder() { remove(); }
   BatchFolder(const BatchFolder&) = delete;
   BatchFolder& operator=(const BatchFolder&) = delete;
   void set(WinPath path) { path_ = std::move(path); }
+  void remove() {
+    if (path_)
+      (void)remove_path(files_, *path_);
+    path_.reset();
+  }
 
  private:
   platform::FileSystem& files_;
   std::optional<WinPath> path_;
 };
+
+// The failure as the caller answers it: logged under the environment's label when it has one,
+// while the lock is still held.
+Error answer_failure(InstallEnvironment& environment, const Error& error) {
+  if (!environment.log_label)
+    return error;
+  return Error(shell::log_error(environment.machine, *environment.log_label, error));
+}
 
 Result<void> prepare_tracker_folder(platform::FileSystem& files) {
   const WinPath root{std::string(kTrackerFolder)};
@@ -104,7 +115,8 @@ Result<void> add_removals(const ManifestResponse& previous,
 
 bool needs_snapshot(const std::optional<InstalledMetadata>& installed,
                     const ManifestResponse& manifest) {
-  return installed && (installed->version != manifest.version || installed->branch != manifest.branch);
+  return installed &&
+         (installed->version != manifest.version || installed->branch != manifest.branch);
 }
 
 Result<InstalledMetadata> install_locked(InstallEnvironment& environment,
@@ -171,11 +183,15 @@ Result<InstalledMetadata> install_locked(InstallEnvironment& environment,
 
 Result<InstalledMetadata> install_release(InstallEnvironment& environment,
                                           const InstallRequest& request) {
-  ROVENDAL_ASSIGN_OR_RETURN(
-      OperationLock lock,
-      take_update_lock(environment.machine, "Another Rovendal install or update is already running"));
+  auto lock = take_update_lock(environment.machine,
+                               "Another Rovendal install or update is already running");
+  if (!lock.ok())
+    return answer_failure(environment, lock.error());
   BatchFolder batch_folder(environment.machine.files());
   auto installed = install_locked(environment, request, batch_folder);
+  batch_folder.remove();
+  if (!installed.ok())
+    return answer_failure(environment, installed.error());
   return installed;
 }
 

@@ -27,13 +27,15 @@ struct InstallEnvironment {
   const NetworkConfig& config;
   CriticalSections* sections = nullptr;  // may be null (tools, tests)
   ProgressReporter progress;             // may be empty
+  // When set, a failure is written to the error log under this label while the lock is still
+  // held, and the answer is the text the log gives back.
+  std::optional<std::string> log_label;
 };
 
 // Installs, repairs or replaces the tracker under the operation lock: resolves the release,
 // downloads and verifies every file into this run's batch folder, refuses while a game or the
 // tracker runs, snapshots the installed release when another version or branch replaces it,
-// replaces all files at once and finalises (restoring the snapshot when that fails). Nothing is
-// logged here.
+// replaces all files at once and finalises (restoring the snapshot when that fails).
 Result<InstalledMetadata> install_release(InstallEnvironment& environment,
                                           const InstallRequest& request);
 

@@ -27,8 +27,9 @@ Result<void> write_installed_manifest(platform::Machine& machine, const NetworkC
   ROVENDAL_TRY(validate_release_manifest(config.file_store_url, manifest, manifest.version));
   ROVENDAL_ASSIGN_OR_RETURN(const platform::WinPath state_dir, installer_state_dir(machine));
   std::vector<FileReplacement> replacements;
-  replacements.push_back({state_dir.join(kInstalledManifestFileName),
-                          FileContent::bytes(serialize_manifest_response(manifest, JsonStyle::pretty))});
+  replacements.push_back(
+      {state_dir.join(kInstalledManifestFileName),
+       FileContent::bytes(serialize_manifest_response(manifest, JsonStyle::pretty))});
   platform::FileSystem& files = machine.files();
   return apply_file_transaction(
       machine, std::move(replacements),

@@ -27,12 +27,12 @@ std::optional<InstalledMetadata> read_installed_metadata(platform::Machine& mach
   if (!files.metadata(platform::WinPath(std::string(kTrackerBinFolder)), true).ok())
     return std::nullopt;
   platform::Registry& registry = machine.registry();
-  const auto version = read_registry_text(registry, platform::Hive::local_machine, kProductKey,
-                                          "InstalledVersion");
+  const auto version =
+      read_registry_text(registry, platform::Hive::local_machine, kProductKey, "InstalledVersion");
   if (!version)
     return std::nullopt;
-  const auto branch = read_registry_text(registry, platform::Hive::local_machine, kProductKey,
-                                         "InstalledBranch");
+  const auto branch =
+      read_registry_text(registry, platform::Hive::local_machine, kProductKey, "InstalledBranch");
   if (!branch)
     return std::nullopt;
   auto manifest = read_installed_manifest(machine, config);

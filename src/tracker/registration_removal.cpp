@@ -13,7 +13,8 @@ using platform::RegistryView;
 
 Result<void> remove_in_view(platform::Registry& registry, const std::string& key,
                             RegistryView view) {
-  ROVENDAL_ASSIGN_OR_RETURN(const bool present, registry.key_exists(Hive::local_machine, key, view));
+  ROVENDAL_ASSIGN_OR_RETURN(const bool present,
+                            registry.key_exists(Hive::local_machine, key, view));
   if (!present)
     return success();
   ROVENDAL_TRY(ignore_not_found(registry.delete_value(Hive::local_machine, key, "Rovendal", view)));
@@ -23,8 +24,10 @@ Result<void> remove_in_view(platform::Registry& registry, const std::string& key
     if (text.ok() && trim_unicode_white_space(*text).empty())
       ROVENDAL_TRY(ignore_not_found(registry.delete_value(Hive::local_machine, key, "", view)));
   }
-  ROVENDAL_ASSIGN_OR_RETURN(const auto subkeys, registry.subkey_names(Hive::local_machine, key, view));
-  ROVENDAL_ASSIGN_OR_RETURN(const auto values, registry.value_names(Hive::local_machine, key, view));
+  ROVENDAL_ASSIGN_OR_RETURN(const auto subkeys,
+                            registry.subkey_names(Hive::local_machine, key, view));
+  ROVENDAL_ASSIGN_OR_RETURN(const auto values,
+                            registry.value_names(Hive::local_machine, key, view));
   if (subkeys.empty() && values.empty())
     return ignore_not_found(registry.delete_key_tree(Hive::local_machine, key, view));
   return success();

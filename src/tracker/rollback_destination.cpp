@@ -27,9 +27,9 @@ Result<platform::WinPath> validate_game_destination(platform::FileSystem& files,
   if (!game_folder)
     return Error("Rollback game path is malformed");
   const GameFacts& facts = game_facts(*game);
-  ROVENDAL_ASSIGN_OR_RETURN(const platform::WinPath plugin_dir,
-                            game_plugin_dir(files, game_folder->text(), facts.executable,
-                                            facts.name));
+  ROVENDAL_ASSIGN_OR_RETURN(
+      const platform::WinPath plugin_dir,
+      game_plugin_dir(files, game_folder->text(), facts.executable, facts.name));
   if (path_compare_key(plugin_dir.text()) != path_compare_key(canonical.text()))
     return Error("Rollback game path did not validate");
   return plugin_dir.join(name);

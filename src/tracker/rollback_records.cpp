@@ -52,9 +52,10 @@ Result<RollbackSnapshot> read_snapshot(JsonReader& reader) {
       {"manifest", JsonFieldPresence::required,
        json_into(snapshot.manifest, read_manifest_response)},
       {"files", JsonFieldPresence::required,
-       json_into(snapshot.files, [entry_reader](JsonReader& r) {
-         return read_json_list<RollbackEntry>(r, entry_reader);
-       })},
+       json_into(snapshot.files,
+                 [entry_reader](JsonReader& r) {
+                   return read_json_list<RollbackEntry>(r, entry_reader);
+                 })},
   }};
   ROVENDAL_TRY(read_json_record(
       reader, {"struct RollbackSnapshot", "struct RollbackSnapshot with 8 elements"}, fields));

@@ -91,8 +91,7 @@ Result<InstalledMetadata> apply_rollback(platform::Machine& machine, const Netwo
 }
 
 Result<void> suppress_release(platform::Registry& registry, std::string_view version,
-                              std::string_view branch,
-                              const std::optional<std::string>& build_id) {
+                              std::string_view branch, const std::optional<std::string>& build_id) {
   using platform::Hive;
   using platform::RegistryValue;
   using platform::RegistryView;
@@ -107,9 +106,8 @@ Result<void> suppress_release(platform::Registry& registry, std::string_view ver
     return registry.set_value(Hive::current_user, kSettingsKey, "SuppressedBuildId",
                               RegistryValue::string(*build_id), RegistryView::view64);
   }
-  auto deleted =
-      registry.delete_value(Hive::current_user, kSettingsKey, "SuppressedBuildId",
-                            RegistryView::view64);
+  auto deleted = registry.delete_value(Hive::current_user, kSettingsKey, "SuppressedBuildId",
+                                       RegistryView::view64);
   if (!deleted.ok() && deleted.error().kind() != ErrorKind::not_found)
     return deleted;
   return success();
@@ -122,12 +120,11 @@ Result<std::optional<RollbackInfo>> get_rollback_info(platform::Machine& machine
   if (!snapshot)
     return std::optional<RollbackInfo>();
   const std::optional<InstalledMetadata> installed = read_installed_metadata(machine, config);
-  if (!installed || !same_release(*installed, snapshot->replaced_version,
-                                  snapshot->replaced_branch, snapshot->replaced_build_id))
+  if (!installed || !same_release(*installed, snapshot->replaced_version, snapshot->replaced_branch,
+                                  snapshot->replaced_build_id))
     return std::optional<RollbackInfo>();
-  return std::optional<RollbackInfo>(RollbackInfo{snapshot->version, snapshot->branch,
-                                                  snapshot->replaced_version,
-                                                  snapshot->replaced_branch});
+  return std::optional<RollbackInfo>(RollbackInfo{
+      snapshot->version, snapshot->branch, snapshot->replaced_version, snapshot->replaced_branch});
 }
 
 }  // namespace rovendal::tracker

@@ -12,8 +12,8 @@
 namespace rovendal::tracker {
 
 struct RestoreOptions {
-  bool check_installed = false;  // refuse unless the snapshot's replaced release is installed
-  bool suppress = false;         // record the replaced release as suppressed afterwards
+  bool check_installed = false;   // refuse unless the snapshot's replaced release is installed
+  bool suppress = false;          // record the replaced release as suppressed afterwards
   bool* files_changed = nullptr;  // when given, set once the backups are in place
 };
 
@@ -31,8 +31,7 @@ Result<InstalledMetadata> apply_rollback(platform::Machine& machine, const Netwo
 
 // Records the release the user rolled back from, so that the background update skips it.
 Result<void> suppress_release(platform::Registry& registry, std::string_view version,
-                              std::string_view branch,
-                              const std::optional<std::string>& build_id);
+                              std::string_view branch, const std::optional<std::string>& build_id);
 
 // The snapshot the user can restore now: only while its replaced release is the installed one.
 Result<std::optional<RollbackInfo>> get_rollback_info(platform::Machine& machine,

@@ -74,8 +74,7 @@ Result<PlannedDestinations> plan_destinations(const ManifestResponse& previous,
 // could not read.
 Result<RollbackEntry> back_up_destination(platform::FileSystem& files, const WinPath& stage,
                                           const WinPath& destination, std::size_t index,
-                                          const PlannedDestinations& plan,
-                                          std::uint64_t& total) {
+                                          const PlannedDestinations& plan, std::uint64_t& total) {
   if (!is_valid_utf8(destination.text()))
     return not_unicode_error("Rollback destination", utf8_lossy(destination.text()));
   ROVENDAL_ASSIGN_OR_RETURN(const WinPath validated,
@@ -102,8 +101,9 @@ Result<RollbackEntry> back_up_destination(platform::FileSystem& files, const Win
   const auto expected = plan.expected_checksums.find(path_compare_key(validated.text()));
   if (expected != plan.expected_checksums.end() &&
       !equals_ignoring_ascii_case(digest, expected->second))
-    return Error("Installed file cannot be safely snapshotted because its checksum is unexpected: " +
-                 utf8_lossy(validated.text()));
+    return Error(
+        "Installed file cannot be safely snapshotted because its checksum is unexpected: " +
+        utf8_lossy(validated.text()));
   ROVENDAL_TRY(write_new_file(files, stage.join(backup_name), bytes));
   crash_point("snapshot.after_backup");
   return RollbackEntry{shown, backup_name, digest, bytes.size()};
@@ -138,8 +138,8 @@ bool is_branch_code(std::string_view branch) {
   if (branch.empty() || branch.size() > 64)
     return false;
   return std::all_of(branch.begin(), branch.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
   });
 }
 
@@ -173,8 +173,8 @@ Result<void> check_snapshot(platform::Machine& machine, const NetworkConfig& con
   if (snapshot.schema_version != 1 || snapshot.files.empty() ||
       snapshot.files.size() > kMaxRollbackEntries)
     return Error("Rollback metadata is invalid");
-  ROVENDAL_TRY(validate_release_manifest(config.file_store_url, snapshot.manifest,
-                                         snapshot.version));
+  ROVENDAL_TRY(
+      validate_release_manifest(config.file_store_url, snapshot.manifest, snapshot.version));
   if (snapshot.manifest.branch != snapshot.branch)
     return Error("Rollback manifest branch does not match its metadata");
   ROVENDAL_TRY(validate_release_version(snapshot.replaced_version));

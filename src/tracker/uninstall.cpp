@@ -1,5 +1,7 @@
 #include "tracker/uninstall.h"
 
+#include <algorithm>
+
 #include "files/capped_read.h"
 #include "files/installer_location.h"
 #include "files/leftover_repair.h"
@@ -7,7 +9,7 @@
 #include "platform/registry.h"
 #include "releases/install_location_rules.h"
 #include "tracker/change_guards.h"
-#include "tracker/change_recovery.h"
+#include "tracker/change_journal.h"
 #include "tracker/game_folder.h"
 #include "tracker/game_install_location.h"
 #include "tracker/game_locations.h"
@@ -78,16 +80,26 @@ std::vector<GameLocation> saved_locations(platform::Machine& machine) {
   return locations;
 }
 
-// File names the installed release put into game folders.
-std::vector<std::string> game_file_names(platform::Machine& machine, const NetworkConfig& config) {
-  auto manifest = read_installed_manifest(machine, config);
-  if (!manifest.ok() || !*manifest)
-    return {std::string(kLegacyPluginFile)};
-  std::vector<std::string> names;
-  for (const ManifestFile& file : (*manifest)->platforms.windows.files) {
-    if (is_game_relative_location(file.install_location))
+void append_game_file_names(const ManifestResponse& manifest, std::vector<std::string>& names) {
+  for (const ManifestFile& file : manifest.platforms.windows.files) {
+    if (is_game_relative_location(file.install_location) &&
+        std::find(names.begin(), names.end(), file.filename) == names.end())
       names.push_back(file.filename);
   }
+}
+
+// File names the installed release put into game folders, with those of a change that a crash
+// cut off (its files may already be in place).
+std::vector<std::string> game_file_names(platform::Machine& machine, const NetworkConfig& config) {
+  std::vector<std::string> names;
+  auto manifest = read_installed_manifest(machine, config);
+  if (!manifest.ok() || !*manifest)
+    names.emplace_back(kLegacyPluginFile);
+  else
+    append_game_file_names(**manifest, names);
+  auto pending = read_pending_change(machine);
+  if (pending.ok() && *pending && (*pending)->kind == PendingChange::Kind::install)
+    append_game_file_names((*pending)->manifest, names);
   return names;
 }
 
@@ -151,8 +163,8 @@ Result<void> uninstall_tracker(platform::Machine& machine, const NetworkConfig& 
                                const std::optional<std::string>& ats) {
   ROVENDAL_ASSIGN_OR_RETURN(
       OperationLock lock,
-      take_update_lock(machine,
-                       "Another Rovendal install, update, rollback, or uninstall is already running"));
+      take_update_lock(
+          machine, "Another Rovendal install, update, rollback, or uninstall is already running"));
   ROVENDAL_TRY(refuse_while_running(machine, "Uninstall stopped while running"));
   const std::vector<GameLocation> locations = removal_game_locations(machine, ets2, ats);
   platform::Registry& registry = machine.registry();

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -8,9 +8,9 @@
 
 #include "base/crash_point.h"
 #include "files/operation_lock.h"
+#include "install_world.h"
 #include "platform/registry.h"
 #include "tracker/install_commands.h"
-#include "install_world.h"
 
 namespace rovendal::tracker {
 namespace {
@@ -22,10 +22,10 @@ using testing::release_b;
 using testing::TestRelease;
 
 enum class Scenario {
-  first_install,  // nothing installed; A is installed
-  upgrade,        // A installed; B replaces it with a snapshot of A
-  second_upgrade, // A then B installed (snapshot of A); A replaces B with a snapshot of B
-  rollback,       // A then B installed; the user rolls back to A
+  first_install,   // nothing installed; A is installed
+  upgrade,         // A installed; B replaces it with a snapshot of A
+  second_upgrade,  // A then B installed (snapshot of A); A replaces B with a snapshot of B
+  rollback,        // A then B installed; the user rolls back to A
 };
 
 struct CrashCase {
@@ -125,9 +125,9 @@ class InstallCrashTest : public ::testing::TestWithParam<CrashCase> {
       if (!candidate) {
         EXPECT_EQ(metadata, std::nullopt);
       } else {
-        EXPECT_EQ(metadata, to_json(InstalledMetadata{candidate->version, "production",
-                                                      candidate->build_id})
-                                .dump());
+        EXPECT_EQ(metadata,
+                  to_json(InstalledMetadata{candidate->version, "production", candidate->build_id})
+                      .dump());
       }
       return candidate ? candidate : std::optional<TestRelease>(TestRelease{"none", "", {}});
     }
@@ -177,10 +177,10 @@ TEST_P(InstallCrashTest, NextRunFindsOneWholeReleaseAndNoLeftovers) {
       EXPECT_NE(release->version, "none");
       if (release->version == "1.0.0") {
         EXPECT_EQ(info, std::nullopt);
-        EXPECT_EQ(testing::get_text(world.machine, platform::Hive::current_user,
-                                    "SOFTWARE\\Kestrane Technologies\\Rovendal",
-                                    "SuppressedVersion"),
-                  "2.0.0");
+        EXPECT_EQ(
+            testing::get_text(world.machine, platform::Hive::current_user,
+                              "SOFTWARE\\Kestrane Technologies\\Rovendal", "SuppressedVersion"),
+            "2.0.0");
       } else {
         EXPECT_EQ(info, back_to_a);
       }
@@ -191,33 +191,36 @@ TEST_P(InstallCrashTest, NextRunFindsOneWholeReleaseAndNoLeftovers) {
 std::vector<CrashCase> crash_cases() {
   std::vector<CrashCase> cases;
   const std::vector<const char*> first = {
-      "install.after_downloads",  "install.after_record",     "replace.after_stage_file:2",
-      "replace.after_stage",      "replace.after_swap:1",     "replace.after_swap:3",
-      "replace.after_swap:5",     "install.after_files",      "finalize.after_manifest",
-      "finalize.after_locations", "finalize.after_release",   "finalize.after_plugins",
-      "finalize.after_startup",   "install.after_finalize",   "install.after_record_removed"};
+      "install.after_downloads",  "install.after_record",   "replace.after_stage_file:2",
+      "replace.after_stage",      "replace.after_swap:1",   "replace.after_swap:3",
+      "replace.after_swap:5",     "install.after_files",    "finalize.after_manifest",
+      "finalize.after_locations", "finalize.after_release", "finalize.after_plugins",
+      "finalize.after_startup",   "install.after_finalize", "install.after_record_removed"};
   for (const char* point : first)
     cases.push_back({Scenario::first_install, point});
   const std::vector<const char*> upgrade = {
-      "download.after_file:2",    "install.after_downloads",  "snapshot.after_backup:2",
-      "snapshot.after_metadata",  "install.after_snapshot",   "install.after_record",
-      "replace.after_repair:2",   "replace.after_stage",      "replace.after_backup:1",
-      "replace.after_backup:3",   "replace.after_swap:2",     "replace.after_swap:3",
-      "replace.after_swap:4",     "replace.after_swap:6",     "replace.after_swap:7",
-      "replace.after_swaps:2",    "replace.after_backup_removed:2",
-      "install.after_files",      "finalize.after_manifest",  "finalize.after_locations",
-      "finalize.after_release",   "finalize.after_plugins",   "install.after_finalize",
-      "snapshot.after_promote",   "install.after_record_removed"};
+      "download.after_file:2",          "install.after_downloads",
+      "snapshot.after_backup:2",        "snapshot.after_metadata",
+      "install.after_snapshot",         "install.after_record",
+      "replace.after_repair:2",         "replace.after_stage",
+      "replace.after_backup:1",         "replace.after_backup:3",
+      "replace.after_swap:2",           "replace.after_swap:3",
+      "replace.after_swap:4",           "replace.after_swap:6",
+      "replace.after_swap:7",           "replace.after_swaps:2",
+      "replace.after_backup_removed:2", "install.after_files",
+      "finalize.after_manifest",        "finalize.after_locations",
+      "finalize.after_release",         "finalize.after_plugins",
+      "install.after_finalize",         "snapshot.after_promote",
+      "install.after_record_removed"};
   for (const char* point : upgrade)
     cases.push_back({Scenario::upgrade, point});
-  for (const char* point : {"install.after_snapshot", "replace.after_swap:3", "install.after_files",
-                            "finalize.after_release", "snapshot.after_previous_moved",
-                            "snapshot.after_promote"})
-    cases.push_back({Scenario::second_upgrade, point});
   for (const char* point :
-       {"rollback.after_record", "replace.after_backup:1", "replace.after_swap:2",
-        "replace.after_swap:3", "replace.after_swaps:2", "restore.after_files",
-        "restore.after_state", "restore.after_suppress"})
+       {"install.after_snapshot", "replace.after_swap:3", "install.after_files",
+        "finalize.after_release", "snapshot.after_previous_moved", "snapshot.after_promote"})
+    cases.push_back({Scenario::second_upgrade, point});
+  for (const char* point : {"rollback.after_record", "replace.after_backup:1",
+                            "replace.after_swap:2", "replace.after_swap:3", "replace.after_swaps:2",
+                            "restore.after_files", "restore.after_state", "restore.after_suppress"})
     cases.push_back({Scenario::rollback, point});
   return cases;
 }

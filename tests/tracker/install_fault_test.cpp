@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "install_world.h"
 #include "platform/fault_injecting_file_system.h"
 #include "tracker/install_commands.h"
-#include "install_world.h"
 
 namespace rovendal::tracker {
 namespace {
@@ -13,6 +13,10 @@ using testing::release_a;
 using testing::release_b;
 
 enum class Fault { write, rename };
+
+void PrintTo(Fault fault, std::ostream* out) {
+  *out << (fault == Fault::write ? "the Nth write fails" : "the Nth rename fails");
+}
 
 // With A and then B installed (a snapshot of A offered), installing A again fails at the Nth
 // write or rename, for every N the install reaches. Each failure must leave B whole, the
@@ -58,9 +62,10 @@ TEST_P(InstallFaultTest, EveryFailureLeavesTheEarlierReleaseAndSnapshot) {
     }
     ++failures;
     const std::string text = installed.error().text();
-    finalization_restored = finalization_restored ||
-                            text.starts_with("Installation finalization failed and the previous "
-                                             "release was restored: ");
+    finalization_restored =
+        finalization_restored || text.starts_with(
+                                     "Installation finalization failed and the previous "
+                                     "release was restored: ");
     EXPECT_EQ(world.installed_files(folders), world.expected_files(release_b(), folders))
         << "fault " << n << ": " << text;
     EXPECT_EQ(world.installed_metadata_json(),
@@ -74,7 +79,10 @@ TEST_P(InstallFaultTest, EveryFailureLeavesTheEarlierReleaseAndSnapshot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WritesAndRenames, InstallFaultTest,
-                         ::testing::Values(Fault::write, Fault::rename));
+                         ::testing::Values(Fault::write, Fault::rename),
+                         [](const ::testing::TestParamInfo<Fault>& info) {
+                           return info.param == Fault::write ? "write" : "rename";
+                         });
 
 }  // namespace
 }  // namespace rovendal::tracker

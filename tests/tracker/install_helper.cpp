@@ -42,7 +42,7 @@ Result<void> drop_value(Result<T> result) {
 Result<void> run(platform::Machine& machine, const NetworkConfig& config, int argc, char** argv) {
   const std::string command = argv[2];
   if (command == "install" && argc == 6) {
-    InstallEnvironment environment{machine, config, nullptr, {}};
+    InstallEnvironment environment{machine, config, nullptr, {}, std::nullopt};
     const std::string ets2 = argv[5];
     InstallRequest request{argv[3], "production", std::string(argv[4]),
                            ets2 == "-" ? std::nullopt : std::optional<std::string>(ets2),

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "files/operation_lock.h"
+#include "install_world.h"
 #include "platform/registry.h"
 #include "tracker/install_commands.h"
 #include "tracker/rollback_restore.h"
-#include "install_world.h"
 
 namespace rovendal::tracker {
 namespace {
@@ -110,9 +110,9 @@ TEST_F(InstallJourneyTest, InstallRepairUpgradeRollbackAndUninstall) {
     auto removed = uninstall_command(world.machine, world.config, std::nullopt, std::nullopt);
     ASSERT_TRUE(removed.ok()) << round << ": " << removed.error().text();
     EXPECT_EQ(world.installed_files(ets2_only), world.expected_files(std::nullopt, ets2_only));
-    for (std::string_view gone : {std::string_view("C:\\Rovendal"),
-                                  std::string_view("C:\\ProgramData\\Rovendal"),
-                                  std::string_view(testing::kStateFolder)})
+    for (std::string_view gone :
+         {std::string_view("C:\\Rovendal"), std::string_view("C:\\ProgramData\\Rovendal"),
+          std::string_view(testing::kStateFolder)})
       EXPECT_FALSE(world.exists(gone)) << gone;
     EXPECT_FALSE(world.exists(*appdata + "\\Rovendal"));
     EXPECT_TRUE(world.exists(std::string(kEts2Plugins) + "\\rovendal_jobs\\job.json"));
@@ -144,10 +144,10 @@ TEST_F(InstallJourneyTest, SavedGameKeepsItsFilesWhenOnlyTheOtherGameIsChosen) {
   EXPECT_EQ(world.installed_files(both), world.expected_files(release_a(), both));
   // Both games were chosen once, each registered when it was.
   EXPECT_EQ(ets2_plugin_value(), "C:\\Rovendal\\bin\\Rovendal.dll");
-  EXPECT_EQ(testing::get_text(world.machine, Hive::local_machine,
-                              "SOFTWARE\\SCS Software\\American Truck Simulator\\Plugins",
-                              "Rovendal"),
-            "C:\\Rovendal\\bin\\Rovendal.dll");
+  EXPECT_EQ(
+      testing::get_text(world.machine, Hive::local_machine,
+                        "SOFTWARE\\SCS Software\\American Truck Simulator\\Plugins", "Rovendal"),
+      "C:\\Rovendal\\bin\\Rovendal.dll");
 }
 
 TEST_F(InstallJourneyTest, NoGameChosenInstallsOnlyTheTrackerFolder) {
@@ -177,8 +177,7 @@ TEST_F(InstallJourneyTest, RefusalsChangeNothing) {
         "Uninstall stopped while running: Euro Truck Simulator 2 (logged to "));
   }
   {
-    auto held = acquire_operation_lock(world.machine,
-                                       testing::win(std::string(kUpdateLockPath)));
+    auto held = acquire_operation_lock(world.machine, testing::win(std::string(kUpdateLockPath)));
     ASSERT_TRUE(held.ok());
     auto install = install_command(world.machine, world.config, nullptr, {},
                                    {"2.0.0", "production", "b1", std::nullopt, std::nullopt});

@@ -55,7 +55,8 @@ class OwnChildProcesses final : public platform::ProcessList {
 // programs, and a file system a test may swap (for fault injection).
 class InstallMachine final : public platform::Machine {
  public:
-  explicit InstallMachine(platform::Machine& inner) : inner_(inner), processes_(inner.processes()) {}
+  explicit InstallMachine(platform::Machine& inner)
+      : inner_(inner), processes_(inner.processes()) {}
 
   platform::FileSystem* files_override = nullptr;
 

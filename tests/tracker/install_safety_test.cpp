@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "install_world.h"
 #include "tracker/install_commands.h"
 #include "tracker/rollback_snapshot.h"
-#include "install_world.h"
 
 namespace rovendal::tracker {
 namespace {
@@ -43,18 +43,18 @@ TEST_F(InstallSafetyTest, GameStartedDuringTheDownloadsStopsTheChange) {
 }
 
 TEST_F(InstallSafetyTest, StagedFileChangedAfterItsCheckIsNeverInstalled) {
-  const std::string first_staged =
-      std::string(testing::kStateFolder) + "\\downloads\\batch-" +
-      std::to_string(world.machine.processes().current_process_id()) + "\\000-Rovendal.dll";
-  auto installed = world.install(
-      release_b(), std::string(testing::kEts2Folder), std::nullopt,
-      [&](const InstallProgress& progress) -> Result<void> {
-        if (progress.file_index == 4) {
-          const std::string original = *world.read(first_staged);
-          world.write_state_noise(first_staged, std::string(original.size(), 'X'));
-        }
-        return success();
-      });
+  const std::string first_staged = std::string(testing::kStateFolder) + "\\downloads\\batch-" +
+                                   std::to_string(world.machine.processes().current_process_id()) +
+                                   "\\000-Rovendal.dll";
+  auto installed =
+      world.install(release_b(), std::string(testing::kEts2Folder), std::nullopt,
+                    [&](const InstallProgress& progress) -> Result<void> {
+                      if (progress.file_index == 4) {
+                        const std::string original = *world.read(first_staged);
+                        world.write_state_noise(first_staged, std::string(original.size(), 'X'));
+                      }
+                      return success();
+                    });
   ASSERT_FALSE(installed.ok());
   EXPECT_TRUE(installed.error().text().starts_with("Staged file changed after it was verified: "))
       << installed.error().text();
@@ -108,6 +108,10 @@ struct DownloadFault {
   std::string message;
 };
 
+void PrintTo(const DownloadFault& fault, std::ostream* out) {
+  *out << fault.name;
+}
+
 class DownloadFaultTest : public ::testing::TestWithParam<DownloadFault> {};
 
 TEST_P(DownloadFaultTest, IsRefusedAndLogged) {
@@ -134,15 +138,15 @@ using Framing = release_service::ScriptedResponse::Framing;
 
 INSTANTIATE_TEST_SUITE_P(
     Bodies, DownloadFaultTest,
-    ::testing::Values(
-        DownloadFault{"longer", "tracker A!", Framing::content_length,
-                      "Downloaded file is larger than declared size for tracker.exe"},
-        DownloadFault{"longer_chunked", "tracker A!", Framing::chunked,
-                      "Downloaded file is larger than declared size for tracker.exe"},
-        DownloadFault{"shorter", "tracker ", Framing::content_length,
-                      "Downloaded size mismatch for tracker.exe: expected 9, received 8"},
-        DownloadFault{"other_bytes", "tracker B", Framing::content_length,
-                      "Checksum mismatch for tracker.exe"}),
+    ::testing::Values(DownloadFault{"longer", "tracker A!", Framing::content_length,
+                                    "Downloaded file is larger than declared size for tracker.exe"},
+                      DownloadFault{"longer_chunked", "tracker A!", Framing::chunked,
+                                    "Downloaded file is larger than declared size for tracker.exe"},
+                      DownloadFault{
+                          "shorter", "tracker ", Framing::content_length,
+                          "Downloaded size mismatch for tracker.exe: expected 9, received 8"},
+                      DownloadFault{"other_bytes", "tracker B", Framing::content_length,
+                                    "Checksum mismatch for tracker.exe"}),
     [](const ::testing::TestParamInfo<DownloadFault>& info) { return info.param.name; });
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "base/sha256.h"
 #include "files/path_rules.h"
+#include "install_machine.h"
 #include "loopback_fixture.h"
 #include "platform/machine.h"
 #include "platform/registry.h"
@@ -26,7 +27,6 @@
 #include "tracker/install_release.h"
 #include "tracker/installed_release.h"
 #include "tracker/running_games.h"
-#include "install_machine.h"
 #include "tracker_machine.h"
 
 namespace rovendal::tracker::testing {
@@ -162,7 +162,7 @@ class InstallWorld {
                                     std::optional<std::string> ets2 = std::string(kEts2Folder),
                                     std::optional<std::string> ats = std::nullopt,
                                     ProgressReporter progress = {}) {
-    InstallEnvironment environment{machine, config, nullptr, std::move(progress)};
+    InstallEnvironment environment{machine, config, nullptr, std::move(progress), std::nullopt};
     return install_release(environment,
                            {release.version, "production", release.build_id, ets2, ats});
   }

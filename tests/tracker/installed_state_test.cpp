@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "install_world.h"
 #include "platform/registry.h"
 #include "tracker/file_destinations.h"
 #include "tracker/finalize_install.h"
 #include "tracker/game_locations.h"
 #include "tracker/installed_manifest.h"
 #include "tracker/plugin_library.h"
-#include "install_world.h"
 
 namespace rovendal::tracker {
 namespace {
@@ -27,7 +27,9 @@ TEST(InstalledMetadataTest, EachMissingPieceReadsAsItShould) {
   const std::vector<Case> cases = {
       {"complete", [](InstallWorld&) {}, "a1"},
       {"no bin folder",
-       [](InstallWorld& w) { ASSERT_TRUE(w.real_files().remove_tree(testing::win("C:\\Rovendal\\bin")).ok()); },
+       [](InstallWorld& w) {
+         ASSERT_TRUE(w.real_files().remove_tree(testing::win("C:\\Rovendal\\bin")).ok());
+       },
        "-"},
       {"bin is a file",
        [](InstallWorld& w) {
@@ -45,7 +47,9 @@ TEST(InstalledMetadataTest, EachMissingPieceReadsAsItShould) {
        },
        "-"},
       {"manifest missing",
-       [](InstallWorld& w) { ASSERT_TRUE(w.real_files().remove_file(testing::win(kManifestFile)).ok()); },
+       [](InstallWorld& w) {
+         ASSERT_TRUE(w.real_files().remove_file(testing::win(kManifestFile)).ok());
+       },
        std::nullopt},
       {"manifest not JSON", [](InstallWorld& w) { w.write_state_noise(kManifestFile, "{"); },
        std::nullopt},
@@ -57,7 +61,8 @@ TEST(InstalledMetadataTest, EachMissingPieceReadsAsItShould) {
        "-"},
       {"plugin library deleted",
        [](InstallWorld& w) {
-         ASSERT_TRUE(w.real_files().remove_file(testing::win("C:\\Rovendal\\bin\\Rovendal.dll")).ok());
+         ASSERT_TRUE(
+             w.real_files().remove_file(testing::win("C:\\Rovendal\\bin\\Rovendal.dll")).ok());
        },
        "-"},
   };
@@ -75,8 +80,12 @@ TEST(InstalledMetadataTest, EachMissingPieceReadsAsItShould) {
   }
 }
 
-GameLocation ets2(std::string path) { return {"Euro Truck Simulator 2", platform::WinPath(path)}; }
-GameLocation ats(std::string path) { return {"American Truck Simulator", platform::WinPath(path)}; }
+GameLocation ets2(std::string path) {
+  return {"Euro Truck Simulator 2", platform::WinPath(path)};
+}
+GameLocation ats(std::string path) {
+  return {"American Truck Simulator", platform::WinPath(path)};
+}
 
 TEST(GameLocationMergeTest, SavedFirstOneFolderPerGameAndGame) {
   struct Case {
@@ -85,15 +94,22 @@ TEST(GameLocationMergeTest, SavedFirstOneFolderPerGameAndGame) {
     std::string outcome;  // the merged paths joined by "|", or the error
   };
   const std::vector<Case> cases = {
-      {"new game appended", {ets2("\\\\?\\D:\\E\\bin\\win_x64")}, {ats("\\\\?\\D:\\A\\bin\\win_x64")},
+      {"new game appended",
+       {ets2("\\\\?\\D:\\E\\bin\\win_x64")},
+       {ats("\\\\?\\D:\\A\\bin\\win_x64")},
        "\\\\?\\D:\\E\\bin\\win_x64|\\\\?\\D:\\A\\bin\\win_x64"},
-      {"same folder again kept once", {ets2("\\\\?\\D:\\E\\bin\\win_x64")},
-       {ets2("\\\\?\\d:/e/BIN/win_x64")}, "\\\\?\\D:\\E\\bin\\win_x64"},
-      {"other folder for a saved game", {ets2("\\\\?\\D:\\E\\bin\\win_x64")},
+      {"same folder again kept once",
+       {ets2("\\\\?\\D:\\E\\bin\\win_x64")},
+       {ets2("\\\\?\\d:/e/BIN/win_x64")},
+       "\\\\?\\D:\\E\\bin\\win_x64"},
+      {"other folder for a saved game",
+       {ets2("\\\\?\\D:\\E\\bin\\win_x64")},
        {ets2("\\\\?\\D:\\F\\bin\\win_x64")},
        "Euro Truck Simulator 2 has conflicting saved game locations"},
-      {"one folder for both games", {ets2("\\\\?\\D:\\E\\bin\\win_x64")},
-       {ats("\\\\?\\D:\\E\\bin\\win_x64")}, "ETS2 and ATS cannot use the same game directory"},
+      {"one folder for both games",
+       {ets2("\\\\?\\D:\\E\\bin\\win_x64")},
+       {ats("\\\\?\\D:\\E\\bin\\win_x64")},
+       "ETS2 and ATS cannot use the same game directory"},
   };
   for (const Case& test : cases) {
     auto merged = merge_game_locations(test.saved, test.chosen);
@@ -116,8 +132,8 @@ TEST(GameLocationChoiceTest, ChosenFoldersAreCheckedOnDisk) {
                                       std::string("e:\\BOTH"));
   ASSERT_FALSE(same.ok());
   EXPECT_EQ(same.error().text(), "ETS2 and ATS cannot use the same game directory");
-  auto missing = selected_game_locations(world.machine.files(), std::string("E:\\Nowhere"),
-                                         std::nullopt);
+  auto missing =
+      selected_game_locations(world.machine.files(), std::string("E:\\Nowhere"), std::nullopt);
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().text(), "Euro Truck Simulator 2 path does not exist: E:\\Nowhere");
 }
@@ -146,14 +162,17 @@ TEST(FileDestinationsTest, GameFilesGoToEveryPluginFolderFixedOnesOnce) {
     std::string outcome;
   };
   const std::vector<Case> cases = {
-      {{"x.dll", "", 1, "%game_install_location%"}, two,
+      {{"x.dll", "", 1, "%game_install_location%"},
+       two,
        "\\\\?\\D:\\E\\bin\\win_x64\\x.dll|\\\\?\\D:\\A\\bin\\win_x64\\x.dll"},
-      {{"x.dll", "", 1, "%GAME_install_location%/bin/win_x64"}, two,
+      {{"x.dll", "", 1, "%GAME_install_location%/bin/win_x64"},
+       two,
        "\\\\?\\D:\\E\\bin\\win_x64\\x.dll|\\\\?\\D:\\A\\bin\\win_x64\\x.dll"},
       {{"x.dll", "", 1, "%game_install_location%"}, {}, ""},
       {{"x.dll", "", 1, "c:/rovendal/bin"}, two, "C:\\Rovendal\\bin\\x.dll"},
       {{"..", "", 1, "C:\\Rovendal"}, two, "Invalid Windows path component: .."},
-      {{"x.dll", "", 1, "C:\\Windows"}, two,
+      {{"x.dll", "", 1, "C:\\Windows"},
+       two,
        "Manifest install location is outside the Rovendal directory"},
   };
   for (const Case& test : cases) {
@@ -186,8 +205,9 @@ TEST(FinalizationTest, UpdateRegistersOnlyGamesWithAPluginsKey) {
   ASSERT_TRUE(world.install(release_a(), std::nullopt, std::nullopt).ok());
   const std::string ets2_key = game_plugins_key("Euro Truck Simulator 2");
   const std::string ats_key = game_plugins_key("American Truck Simulator");
-  ASSERT_TRUE(world.machine.registry().create_key(Hive::local_machine, ets2_key,
-                                                  RegistryView::view64).ok());
+  ASSERT_TRUE(world.machine.registry()
+                  .create_key(Hive::local_machine, ets2_key, RegistryView::view64)
+                  .ok());
   testing::set_text(world.machine, Hive::current_user, kProductKey, "SuppressedVersion", "9.0.0");
   auto manifest = read_installed_manifest(world.machine, world.config);
   ASSERT_TRUE(manifest.ok() && *manifest);
@@ -204,8 +224,8 @@ TEST(FinalizationTest, UpdateRegistersOnlyGamesWithAPluginsKey) {
 TEST(FinalizationTest, ClearingTheSuppressionCreatesTheSettingsKey) {
   testing::TempMachine temp;
   ASSERT_TRUE(clear_suppressed_update(temp.machine().registry()).ok());
-  auto present = temp.machine().registry().key_exists(Hive::current_user, kProductKey,
-                                                      RegistryView::view64);
+  auto present =
+      temp.machine().registry().key_exists(Hive::current_user, kProductKey, RegistryView::view64);
   EXPECT_TRUE(present.ok() && *present);
 }
 

@@ -2,10 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "install_world.h"
 #include "tracker/install_commands.h"
 #include "tracker/rollback_records.h"
 #include "tracker/rollback_snapshot.h"
-#include "install_world.h"
 
 namespace rovendal::tracker {
 namespace {
@@ -98,11 +98,9 @@ TEST_F(RollbackSnapshotTest, MetadataThatBreaksARuleIsRefused) {
        "Rollback file metadata is inconsistent"},
       {"no copy, size 5", [](auto& j) { j["files"][1]["size"] = 5; },
        "Rollback file metadata is inconsistent"},
-      {"short checksum",
-       [](auto& j) { j["files"][2]["checksum"] = std::string(63, 'a'); },
+      {"short checksum", [](auto& j) { j["files"][2]["checksum"] = std::string(63, 'a'); },
        "Rollback checksum is invalid"},
-      {"checksum with g",
-       [](auto& j) { j["files"][2]["checksum"] = std::string(63, 'a') + "g"; },
+      {"checksum with g", [](auto& j) { j["files"][2]["checksum"] = std::string(63, 'a') + "g"; },
        "Rollback checksum is invalid"},
       {"same file twice",
        [](auto& j) { j["files"][3]["destination"] = "c:/rovendal/BIN/Rovendal.dll"; },
@@ -124,7 +122,9 @@ TEST_F(RollbackSnapshotTest, MetadataThatBreaksARuleIsRefused) {
 
 TEST_F(RollbackSnapshotTest, ReaderRefusesRepeatedAndMissingMembers) {
   std::string text = *world.read(kRollbackJson);
-  EXPECT_EQ(parse_rollback_snapshot("{\"schema_version\":1,\"schema_version\":1}").error().text()
+  EXPECT_EQ(parse_rollback_snapshot("{\"schema_version\":1,\"schema_version\":1}")
+                .error()
+                .text()
                 .substr(0, 32),
             "duplicate field `schema_version`");
   auto missing = parse_rollback_snapshot("{\"schema_version\":1}");

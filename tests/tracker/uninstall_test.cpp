@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "files/operation_lock.h"
+#include "install_world.h"
 #include "platform/registry.h"
 #include "tracker/install_commands.h"
 #include "tracker/registration_removal.h"
 #include "tracker/uninstall.h"
-#include "install_world.h"
 
 namespace rovendal::tracker {
 namespace {
@@ -64,8 +64,8 @@ TEST_F(UninstallTest, ConflictingOrBrokenSavedLocationsNeverBlockIt) {
     testing::make_game_folder(fresh.machine, kOtherEts2, SupportedGame::ets2);
     fresh.write_state_noise(std::string(kOtherEts2Plugins) + "\\rovendal_input.dll", "x");
     test.spoil(fresh);
-    auto removed = uninstall_command(fresh.machine, fresh.config, std::string(kOtherEts2),
-                                     std::nullopt);
+    auto removed =
+        uninstall_command(fresh.machine, fresh.config, std::string(kOtherEts2), std::nullopt);
     ASSERT_TRUE(removed.ok()) << test.what << ": " << removed.error().text();
     EXPECT_FALSE(fresh.exists(std::string(kOtherEts2Plugins) + "\\rovendal_input.dll"))
         << test.what;
@@ -107,14 +107,12 @@ TEST_F(UninstallTest, PluginsKeyKeepsOtherPluginsAndGoesWhenEmpty) {
   platform::Registry& registry = world.machine.registry();
   for (const Case& test : cases) {
     for (RegistryView view : {RegistryView::view64, RegistryView::view32}) {
-      testing::set_text(world.machine, Hive::local_machine, kEts2PluginsKey, "Rovendal", "x",
-                        view);
+      testing::set_text(world.machine, Hive::local_machine, kEts2PluginsKey, "Rovendal", "x", view);
       if (test.default_value)
         testing::set_text(world.machine, Hive::local_machine, kEts2PluginsKey, "",
                           *test.default_value, view);
       if (test.other_plugin)
-        testing::set_text(world.machine, Hive::local_machine, kEts2PluginsKey, "Other", "y",
-                          view);
+        testing::set_text(world.machine, Hive::local_machine, kEts2PluginsKey, "Other", "y", view);
     }
     ASSERT_TRUE(remove_game_plugin_registration(registry, "Euro Truck Simulator 2").ok());
     for (RegistryView view : {RegistryView::view64, RegistryView::view32}) {

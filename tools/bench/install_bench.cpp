@@ -22,14 +22,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/http_client.h"
 #include "base/sha256.h"
+#include "files/file_digest.h"
+#include "files/file_transaction.h"
 #include "loopback_fixture.h"
 #include "platform/emulated_paths.h"
 #include "platform/machine.h"
 #include "platform/registry.h"
-#include "base/http_client.h"
-#include "files/file_digest.h"
-#include "files/file_transaction.h"
 #include "releases/release_resolution.h"
 #include "tracker/download_pipeline.h"
 #include "tracker/install_release.h"
@@ -163,10 +163,9 @@ double time_install(release_service::LoopbackServices& services, const std::stri
       "InstallLocation", platform::RegistryValue::string(kInstallerFolder),
       platform::RegistryView::view64);
   const NetworkConfig config = services.config();
-  tracker::InstallEnvironment environment{machine, config, nullptr, {}};
+  tracker::InstallEnvironment environment{machine, config, nullptr, {}, std::nullopt};
   const auto start = Stopwatch::now();
-  auto installed =
-      tracker::install_release(environment, {"1.0.0", "production", "bench1", {}, {}});
+  auto installed = tracker::install_release(environment, {"1.0.0", "production", "bench1", {}, {}});
   const double seconds = std::chrono::duration<double>(Stopwatch::now() - start).count();
   if (!installed.ok()) {
     std::fprintf(stderr, "install: %s\n", installed.error().full_text().c_str());
@@ -215,8 +214,23 @@ void report_phases(release_service::LoopbackServices& services, const std::strin
   (void)apply_file_transaction(machine, std::move(replacements),
                                [](const platform::WinPath&) { return success(); });
   const double replace = seconds_since(start);
-  std::printf("phases: download %.3f s, second check %.3f s, replacement %.3f s\n", download,
-              recheck, replace);
+  start = Stopwatch::now();
+  for (const ManifestFile& file : manifest->platforms.windows.files)
+    (void)machine.files().copy_file(folder.join(file.filename),
+                                    platform::WinPath("C:\\BenchPhases\\copied-" + file.filename));
+  const double plain_copy = seconds_since(start);
+  start = Stopwatch::now();
+  for (const ManifestFile& file : manifest->platforms.windows.files) {
+    const platform::WinPath copy("C:\\BenchPhases\\synced-" + file.filename);
+    (void)machine.files().copy_file(folder.join(file.filename), copy);
+    if (auto opened = machine.files().open(copy, platform::OpenMode::append); opened.ok())
+      (void)(*opened)->sync();
+  }
+  const double synced_copy = seconds_since(start);
+  std::printf(
+      "phases: download %.3f s, second check %.3f s, replacement %.3f s (the same files "
+      "copied by the platform: %.3f s, with a sync each: %.3f s)\n",
+      download, recheck, replace, plain_copy, synced_copy);
 }
 
 // curl, openssl dgst and cp on the same files; seconds, or a negative number on failure.
@@ -266,9 +280,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", started.error().full_text().c_str());
     return 1;
   }
-  const std::string scratch =
-      (std::filesystem::temp_directory_path() / ("rovendal-bench-install-" + std::to_string(getpid())))
-          .string();
+  const std::string scratch = (std::filesystem::temp_directory_path() /
+                               ("rovendal-bench-install-" + std::to_string(getpid())))
+                                  .string();
   double best_install = 1e9, best_tools = 1e9;
   for (int run = 0; run < runs; ++run) {
     const double install = time_install(**services, scratch + "/machine");

@@ -1,7 +1,9 @@
 // Journeys that change the installed tracker, one after another on one machine: install the
-// Stable release, switch to Beta (which snapshots Stable), roll back to Stable, uninstall. After
-// each step the emulated machine's disk is compared with the fixture release, byte for byte.
+// Stable release, repair a damaged file, switch to Beta (which snapshots Stable), roll back to
+// Stable, uninstall. After each step the emulated machine's disk is compared with the fixture
+// release, byte for byte.
 import assert from "node:assert/strict";
+import { writeFileSync } from "node:fs";
 import { after, before, test } from "node:test";
 import {
   button,
@@ -69,6 +71,20 @@ test("install: live progress, the success card, then the installed card", async 
     assertInstalled("1.3.0");
   }
   await session.screenshot("installed");
+});
+
+test("repair: a damaged file of the installed release is downloaded again", { skip: USING_FAKE && "the stand-in has no files" }, async () => {
+  const { page } = session;
+  const damaged = "C:\\Rovendal\\bin\\Rovendal.dll";
+  writeFileSync(session.hostPath(damaged), "not the plugin library");
+  assert.equal(differences(session, "1.3.0").length, 1);
+  assert.equal(await page.locator(".actions .btn").first().textContent(), "Repair Rovendal");
+  await pressMainButton(page);
+  assert.equal(await resultOf(page), "Installation Complete");
+  await button(page, "Done").click();
+  assertInstalled("1.3.0");
+  // The same release again is no change of release: nothing to roll back to.
+  assert.equal(await button(page, "Roll back").count(), 0);
 });
 
 test("rollback: install Beta over Stable, then restore Stable from the snapshot", async () => {

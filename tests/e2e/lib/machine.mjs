@@ -20,7 +20,10 @@ export function seedMachine(repo) {
     env: { ...process.env, ROVENDAL_MACHINE_TOOL: tool },
     encoding: "utf8",
   });
-  if (seeded.status !== 0) throw new Error(`seeding the machine failed: ${seeded.stderr}`);
+  if (seeded.status !== 0) {
+    rmSync(root, { recursive: true, force: true });
+    throw new Error(`seeding the machine failed: ${seeded.stderr}`);
+  }
   const env = {};
   for (const line of seeded.stdout.split("\n")) {
     const at = line.indexOf("=");
@@ -46,7 +49,12 @@ export async function startReleaseService(repo, scenario) {
   if (!existsSync(service)) throw new Error(`the release service is not built: ${service}`);
   const folder = mkdtempSync(join(tmpdir(), "rovendal-releases-"));
   const fixture = join(folder, `${scenario}.json`);
-  writeFixture(scenario, fixture);
+  try {
+    writeFixture(scenario, fixture);
+  } catch (error) {
+    rmSync(folder, { recursive: true, force: true });
+    throw error;
+  }
   const portFile = join(folder, "port");
   const caFile = join(folder, "ca.pem");
   const child = spawn(service, ["--fixture", fixture, "--port-file", portFile, "--ca-out", caFile], {
@@ -62,7 +70,11 @@ export async function startReleaseService(repo, scenario) {
     });
     child.once("exit", (code) => reject(new Error(`the release service ended (${code}): ${output.join("")}`)));
   });
-  await listening;
+  try {
+    await listening;
+  } finally {
+    if (child.exitCode !== null) rmSync(folder, { recursive: true, force: true });
+  }
   const origin = `https://127.0.0.1:${readFileSync(portFile, "utf8").trim()}`;
   return {
     origin,

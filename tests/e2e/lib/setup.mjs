@@ -35,16 +35,37 @@ function nativeCommand() {
   return { command: bin, args: ["--ipc-stdio"] };
 }
 
+/** A freshly seeded machine that outlives one page: pass it to openPage, remove it with rmSync. */
+export function newMachine() {
+  return USING_FAKE ? { root: mkdtempSync(join(tmpdir(), "rovendal-machine-")), env: {} } : seedMachine(REPO);
+}
+
 /**
- * Opens the page against a new program on a new machine.
+ * Opens the page against a new program.
  *   releases: the release service's scenario (tests/fixtures/releases/make-fixture.mjs)
+ *   machine:  a machine from newMachine() to run on (kept on close); default a new one
  */
-export async function openPage({ releases = "normal" } = {}) {
-  const machine = USING_FAKE
-    ? { root: mkdtempSync(join(tmpdir(), "rovendal-machine-")), env: {} }
-    : seedMachine(REPO);
+export async function openPage({ releases = "normal", machine: given = null } = {}) {
+  // What is undone, last first, when the session closes or fails to open.
+  const undo = [];
+  const unwind = async () => {
+    while (undo.length) await undo.pop()();
+  };
+  try {
+    return await open(releases, given, undo, unwind);
+  } catch (error) {
+    await unwind();
+    throw error;
+  }
+}
+
+async function open(releases, given, undo, unwind) {
+  const machine = given ?? newMachine();
+  if (!given) undo.push(() => rmSync(machine.root, { recursive: true, force: true }));
   const service = USING_FAKE ? null : await startReleaseService(REPO, releases);
+  if (service) undo.push(() => service.stop());
   const profile = mkdtempSync(join(tmpdir(), "rovendal-chromium-"));
+  undo.push(() => rmSync(profile, { recursive: true, force: true }));
   const stderr = [];
   const env = {
     ...process.env,
@@ -57,6 +78,7 @@ export async function openPage({ releases = "normal" } = {}) {
     native: { ...nativeCommand(), env },
     log: (text) => stderr.push(text),
   });
+  undo.push(() => harness.close());
   // A persistent context is how Playwright takes a fresh --user-data-dir of our own.
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.CHROMIUM_BIN ?? "/usr/bin/chromium",
@@ -73,6 +95,7 @@ export async function openPage({ releases = "normal" } = {}) {
       "--disable-sync",
     ],
   });
+  undo.push(() => context.close());
   const page = context.pages()[0] ?? (await context.newPage());
   const problems = [];
   page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
@@ -80,6 +103,8 @@ export async function openPage({ releases = "normal" } = {}) {
     if (message.type() === "error") problems.push(`console: ${message.text()}`);
   });
   await page.goto(harness.url);
+  /** The host path of a Windows path on the machine. */
+  const hostPath = (winPath) => machineTool(REPO, machine.root, ["path", winPath]).trim();
 
   return {
     page,
@@ -88,10 +113,11 @@ export async function openPage({ releases = "normal" } = {}) {
     service,
     problems,
     stderr,
+    hostPath,
     /** The bytes of a file on the machine, by its Windows path; null when it does not exist. */
     readMachineFile(winPath) {
       if (USING_FAKE) return null;
-      const host = machineTool(REPO, machine.root, ["path", winPath]).trim();
+      const host = hostPath(winPath);
       return existsSync(host) ? readFileSync(host) : null;
     },
     /** Runs rovendal-machine on the machine (e.g. "tasks"); answers its output. */
@@ -102,12 +128,6 @@ export async function openPage({ releases = "normal" } = {}) {
       mkdirSync(SCREENSHOTS, { recursive: true });
       await page.screenshot({ path: join(SCREENSHOTS, `${name}.png`), animations: "disabled" });
     },
-    async close() {
-      await context.close();
-      await harness.close();
-      await service?.stop();
-      rmSync(profile, { recursive: true, force: true });
-      rmSync(machine.root, { recursive: true, force: true });
-    },
+    close: unwind,
   };
 }
