@@ -3,6 +3,7 @@
 #include "files/installer_location.h"
 #include "files/leftover_repair.h"
 #include "files/remove_path.h"
+#include "tracker/change_guards.h"
 #include "tracker/change_journal.h"
 #include "tracker/release_change.h"
 #include "tracker/rollback_records.h"
@@ -119,7 +120,8 @@ void clean_stale_leftovers(platform::Machine& machine) {
 }
 
 Result<void> recover_interrupted_change(platform::Machine& machine, const NetworkConfig& config,
-                                        CriticalSections* sections) {
+                                        CriticalSections* sections,
+                                        std::string_view running_refusal) {
   if (!installer_state_dir(machine).ok())
     return success();
   auto pending = read_pending_change(machine);
@@ -129,6 +131,7 @@ Result<void> recover_interrupted_change(platform::Machine& machine, const Networ
     return std::move(pending).error().context("Could not finish an interrupted change");
   }
   if (*pending) {
+    ROVENDAL_TRY(refuse_while_running(machine, running_refusal));
     ROVENDAL_TRY(finish_change(machine, config, sections, **pending));
     ROVENDAL_TRY(remove_pending_change(machine));
   }

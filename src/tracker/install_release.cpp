@@ -123,7 +123,8 @@ Result<InstalledMetadata> install_locked(InstallEnvironment& environment,
                                          const InstallRequest& request, BatchFolder& batch_folder) {
   platform::Machine& machine = environment.machine;
   const NetworkConfig& config = environment.config;
-  ROVENDAL_TRY(recover_interrupted_change(machine, config, environment.sections));
+  ROVENDAL_TRY(
+      recover_interrupted_change(machine, config, environment.sections, kStoppedWhileRunning));
   ROVENDAL_TRY(prepare_tracker_folder(machine.files()));
   ROVENDAL_ASSIGN_OR_RETURN(const HttpClient client, HttpClient::build(config));
   const std::optional<InstalledMetadata> installed = read_installed_metadata(machine, config);

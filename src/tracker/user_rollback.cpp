@@ -33,7 +33,8 @@ Result<RollbackSnapshot> restorable_snapshot(platform::Machine& machine,
 
 Result<InstalledMetadata> restore_recorded(platform::Machine& machine, const NetworkConfig& config,
                                            CriticalSections* sections) {
-  ROVENDAL_TRY(recover_interrupted_change(machine, config, sections));
+  ROVENDAL_TRY(
+      recover_interrupted_change(machine, config, sections, "Rollback stopped while running"));
   ROVENDAL_ASSIGN_OR_RETURN(const RollbackSnapshot snapshot, restorable_snapshot(machine, config));
   std::optional<CriticalSections::Scope> scope;
   if (sections != nullptr)

@@ -28,6 +28,20 @@ await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame
 return `title=${document.title} origin=${location.origin}`;
 )js";
 
+// Resolves once an element matching `selector` is on the page and painted.
+constexpr const char* kWaitForSelector = R"js(
+if (!document.querySelector(selector)) {
+  await new Promise((resolve) => {
+    const observer = new MutationObserver(() => {
+      if (document.querySelector(selector)) { observer.disconnect(); resolve(); }
+    });
+    observer.observe(document, { childList: true, subtree: true, attributes: true });
+  });
+}
+await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+return `found=${selector}`;
+)js";
+
 // The same request the page's bridge makes for a command.
 constexpr const char* kPostCommand = R"js(
 const response = await fetch("ipc://localhost/" + encodeURIComponent(name), {
@@ -119,6 +133,11 @@ void WindowTestDriver::next() {
 
   if (word == "rendered") {
     run_script("rendered", kWaitRendered, nullptr, report_and_continue);
+  } else if (word == "wait") {
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&builder, "{sv}", "selector", g_variant_new_string(rest.c_str()));
+    run_script("wait", kWaitForSelector, g_variant_builder_end(&builder), report_and_continue);
   } else if (word == "window") {
     GtkWindow* gtk_window = window_.gtk_window();
     GtkWidget* view = GTK_WIDGET(window_.web_view());

@@ -235,6 +235,27 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, InstallCrashTest, ::testing::ValuesIn(crash_
                            return name;
                          });
 
+TEST(InstallCrashRecoveryTest, CutOffChangeWaitsWhileAGameRuns) {
+  InstallWorld world;
+  ASSERT_TRUE(world.install(release_a()).ok());
+  ASSERT_TRUE(
+      run_helper(world, change_arguments(Scenario::upgrade), "replace.after_swap:3").killed);
+  const std::string record = std::string(testing::kStateFolder) + "\\pending-change.json";
+  ASSERT_TRUE(world.exists(record));
+  {
+    testing::RunningGame game(world.machine);
+    auto refused = world.install(release_a());
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().text(), "Installation stopped while running: Euro Truck Simulator 2");
+    EXPECT_TRUE(world.exists(record));
+  }
+  // The next install finishes the cut-off upgrade first, then installs what it was asked for.
+  ASSERT_TRUE(world.install(release_a()).ok());
+  const std::vector<std::string> folders = {std::string(kEts2Plugins)};
+  EXPECT_EQ(world.installed_files(folders), world.expected_files(release_a(), folders));
+  EXPECT_EQ(world.leftovers(), std::vector<std::string>{});
+}
+
 TEST(InstallCrashPointsTest, EveryPointUsedHereIsListed) {
   const auto& listed = all_crash_points();
   for (const CrashCase& crash : crash_cases()) {

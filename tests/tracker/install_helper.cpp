@@ -55,7 +55,7 @@ Result<void> run(platform::Machine& machine, const NetworkConfig& config, int ar
     ROVENDAL_ASSIGN_OR_RETURN(
         OperationLock lock,
         acquire_operation_lock(machine, platform::WinPath(std::string(kUpdateLockPath))));
-    return recover_interrupted_change(machine, config, nullptr);
+    return recover_interrupted_change(machine, config, nullptr, "Recovery stopped while running");
   }
   return Error("unknown command " + command);
 }
