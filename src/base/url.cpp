@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <unicode/uidna.h>
 
+#include "base/hex.h"
 #include "base/utf8.h"
 
 namespace rovendal {
@@ -20,13 +21,6 @@ bool is_ascii_digit(char c) {
 }
 bool is_ascii_hex(char c) {
   return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-int hex_value(char c) {
-  if (is_ascii_digit(c))
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  return c - 'A' + 10;
 }
 char ascii_lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
@@ -122,7 +116,8 @@ std::string percent_decode(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size() && is_ascii_hex(text[i + 1]) &&
         is_ascii_hex(text[i + 2])) {
-      out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
+      out.push_back(
+          static_cast<char>(hex_digit_value(text[i + 1]) * 16 + hex_digit_value(text[i + 2])));
       i += 2;
     } else {
       out.push_back(text[i]);
@@ -198,7 +193,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view part) {
   for (char c : part) {
     unsigned digit = 0;
     if (radix == 16 && is_ascii_hex(c)) {
-      digit = static_cast<unsigned>(hex_value(c));
+      digit = static_cast<unsigned>(hex_digit_value(c));
     } else if (radix == 8 && c >= '0' && c <= '7') {
       digit = static_cast<unsigned>(c - '0');
     } else if (radix == 10 && is_ascii_digit(c)) {
@@ -289,7 +284,7 @@ Result<std::string> parse_ipv6(std::string_view input) {
     unsigned value = 0;
     int length = 0;
     while (length < 4 && c() != -1 && is_ascii_hex(static_cast<char>(c()))) {
-      value = value * 16 + static_cast<unsigned>(hex_value(static_cast<char>(c())));
+      value = value * 16 + static_cast<unsigned>(hex_digit_value(static_cast<char>(c())));
       ++p;
       ++length;
     }

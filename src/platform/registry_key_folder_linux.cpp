@@ -10,6 +10,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "base/hex.h"
 #include "platform/host_errors_linux.h"
 #include "platform/host_file_io.h"
 #include "platform/name_case.h"
@@ -19,43 +20,6 @@ namespace rovendal::platform {
 namespace {
 
 constexpr const char* kValuesFile = ".values.json";
-constexpr const char* kHexDigits = "0123456789abcdef";
-
-std::string to_hex(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    out.push_back(kHexDigits[byte >> 4]);
-    out.push_back(kHexDigits[byte & 0x0F]);
-  }
-  return out;
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> from_hex(std::string_view hex) {
-  if (hex.size() % 2 != 0)
-    return std::nullopt;
-  std::string out;
-  out.reserve(hex.size() / 2);
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    const int high = hex_digit(hex[i]), low = hex_digit(hex[i + 1]);
-    if (high < 0 || low < 0)
-      return std::nullopt;
-    out.push_back(static_cast<char>(high * 16 + low));
-  }
-  return out;
-}
-
 Error corrupt_values_file(const std::string& path) {
   return Error("The registry key's values file is damaged: " + path, ErrorKind::invalid_data);
 }
@@ -99,7 +63,8 @@ std::string decode_key_folder_name(std::string_view folder_name) {
   std::string out;
   for (std::size_t i = 0; i < folder_name.size(); ++i) {
     if (folder_name[i] == '%' && i + 2 < folder_name.size()) {
-      const int high = hex_digit(folder_name[i + 1]), low = hex_digit(folder_name[i + 2]);
+      const int high = hex_digit_value(folder_name[i + 1]);
+      const int low = hex_digit_value(folder_name[i + 2]);
       if (high >= 0 && low >= 0) {
         out.push_back(static_cast<char>(high * 16 + low));
         i += 2;

@@ -22,7 +22,7 @@
 #include <string>
 
 #include "base/result.h"
-#include "window/shell_contract.h"
+#include "shell/dispatcher.h"
 
 namespace rovendal::window {
 

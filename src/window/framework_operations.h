@@ -7,7 +7,7 @@
 
 #include "base/result.h"
 #include "window/command_route.h"
-#include "window/shell_contract.h"
+#include "shell/dispatcher.h"
 
 namespace rovendal::window {
 
