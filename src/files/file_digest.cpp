@@ -4,6 +4,7 @@
 
 #include "base/sha256.h"
 #include "base/utf8.h"
+#include "files/batch_writer.h"
 
 namespace rovendal {
 
@@ -12,9 +13,24 @@ namespace {
 // Blocks of 64 KiB: measured as fast as larger reads, since SHA-256 itself is the bottleneck and
 // the kernel's read-ahead keeps the page cache ahead of it.
 constexpr std::size_t kBlockSize = 64 * 1024;
+// A copy reads and writes larger blocks, and writes them on a thread of its own while the next
+// block is read and hashed.
+constexpr std::size_t kCopyBlockSize = 1024 * 1024;
 
 Error size_mismatch(const platform::WinPath& path) {
   return Error("File size mismatch: " + utf8_lossy(path.text()));
+}
+
+// Adds a block of `count` bytes to the `total` read so far, refusing to go past the expected size.
+Result<void> count_block(std::uint64_t& total, std::size_t count, std::uint64_t expected_size,
+                         const platform::WinPath& path) {
+  if (count > UINT64_MAX - total)
+    return Error("File size overflow");
+  if (total + count > expected_size) {
+    return Error("File exceeds its expected size: " + utf8_lossy(path.text()));
+  }
+  total += count;
+  return success();
 }
 
 Result<std::string> digest_open_file(platform::File& file, const platform::WinPath& path,
@@ -26,24 +42,42 @@ Result<std::string> digest_open_file(platform::File& file, const platform::WinPa
     ROVENDAL_ASSIGN_OR_RETURN(const std::size_t count, file.read(buffer));
     if (count == 0)
       break;
-    if (count > UINT64_MAX - total)
-      return Error("File size overflow");
-    if (total + count > expected_size) {
-      return Error("File exceeds its expected size: " + utf8_lossy(path.text()));
-    }
+    ROVENDAL_TRY(count_block(total, count, expected_size, path));
     digest.update(std::span<const std::byte>(buffer.data(), count));
-    total += count;
   }
   if (total != expected_size)
     return size_mismatch(path);
   return digest.hex_digest();
 }
 
-}  // namespace
+// digest_open_file, handing each block hashed to `copy` to be written as it is.
+Result<std::string> digest_and_copy_open_file(platform::File& file, const platform::WinPath& path,
+                                              std::uint64_t expected_size, platform::File& copy) {
+  ROVENDAL_ASSIGN_OR_RETURN(auto writer, BatchWriter::start(copy, {}));
+  std::string block;
+  Sha256 digest;
+  std::uint64_t total = 0;
+  for (;;) {
+    block.resize(kCopyBlockSize);
+    ROVENDAL_ASSIGN_OR_RETURN(
+        const std::size_t count,
+        file.read(std::span<std::byte>(reinterpret_cast<std::byte*>(block.data()), block.size())));
+    if (count == 0)
+      break;
+    ROVENDAL_TRY(count_block(total, count, expected_size, path));
+    block.resize(count);
+    digest.update(block);
+    ROVENDAL_TRY(writer->write(block));
+  }
+  ROVENDAL_TRY(writer->finish());
+  if (total != expected_size)
+    return size_mismatch(path);
+  return digest.hex_digest();
+}
 
-Result<std::string> sha256_file_exact_size(platform::FileSystem& files,
-                                           const platform::WinPath& path,
-                                           std::uint64_t expected_size) {
+// The checks and the digest of sha256_file_exact_size, copying what is hashed when `copy` is given.
+Result<std::string> digest_exact_size(platform::FileSystem& files, const platform::WinPath& path,
+                                      std::uint64_t expected_size, platform::File* copy) {
   ROVENDAL_ASSIGN_OR_RETURN(const platform::Metadata metadata, files.metadata(path, true));
   const bool still_a_link =
       metadata.is_reparse_point && platform::is_name_surrogate(metadata.reparse_tag);
@@ -52,9 +86,24 @@ Result<std::string> sha256_file_exact_size(platform::FileSystem& files,
     return size_mismatch(path);
   }
   ROVENDAL_ASSIGN_OR_RETURN(auto file, files.open(path, platform::OpenMode::read));
-  auto digest = digest_open_file(*file, path, expected_size);
+  auto digest = copy != nullptr ? digest_and_copy_open_file(*file, path, expected_size, *copy)
+                                : digest_open_file(*file, path, expected_size);
   (void)file->close();
   return digest;
+}
+
+}  // namespace
+
+Result<std::string> sha256_file_exact_size(platform::FileSystem& files,
+                                           const platform::WinPath& path,
+                                           std::uint64_t expected_size) {
+  return digest_exact_size(files, path, expected_size, nullptr);
+}
+
+Result<std::string> sha256_copy_exact_size(platform::FileSystem& files,
+                                           const platform::WinPath& path,
+                                           std::uint64_t expected_size, platform::File& target) {
+  return digest_exact_size(files, path, expected_size, &target);
 }
 
 }  // namespace rovendal

@@ -20,4 +20,10 @@ Result<std::string> sha256_file_exact_size(platform::FileSystem& files,
                                            const platform::WinPath& path,
                                            std::uint64_t expected_size);
 
+// sha256_file_exact_size, writing every block it hashes to `target` as well, so that the digest is
+// the one of the bytes written. On failure `target` may hold part of the file.
+Result<std::string> sha256_copy_exact_size(platform::FileSystem& files,
+                                           const platform::WinPath& path,
+                                           std::uint64_t expected_size, platform::File& target);
+
 }  // namespace rovendal

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,15 +17,30 @@ struct FileContent {
   struct Bytes {
     std::string data;
   };
+  // What a copy must hold, checked on the very bytes written while they are copied.
+  struct Expected {
+    std::uint64_t size = 0;
+    std::string sha256;         // 64 lower-case hexadecimal characters
+    std::string mismatch_text;  // the error when the bytes have another digest
+  };
   struct Copy {
-    platform::WinPath source;  // an existing file whose content becomes the new content
+    platform::WinPath source;          // an existing file whose content becomes the new content
+    std::optional<Expected> expected;  // nothing: copied unchecked
   };
   struct Remove {};
 
   std::variant<Bytes, Copy, Remove> value;
 
   static FileContent bytes(std::string data) { return {Bytes{std::move(data)}}; }
-  static FileContent copy(platform::WinPath source) { return {Copy{std::move(source)}}; }
+  static FileContent copy(platform::WinPath source) {
+    return {Copy{std::move(source), std::nullopt}};
+  }
+  // A copy whose bytes are checked against `expected` as they are written: the source must be
+  // exactly `expected.size` bytes long (the errors of sha256_file_exact_size) and have its digest,
+  // or the copy fails with `expected.mismatch_text`.
+  static FileContent checked_copy(platform::WinPath source, Expected expected) {
+    return {Copy{std::move(source), std::move(expected)}};
+  }
   static FileContent remove() { return {Remove{}}; }
   bool is_remove() const { return std::holds_alternative<Remove>(value); }
 };

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "files/file_digest.h"
+
 namespace rovendal {
 
 namespace {
@@ -22,11 +24,24 @@ Result<void> copy_into(platform::FileSystem& files, const platform::WinPath& sou
   return input->close();
 }
 
+// Copies `source` into `target`, hashing the very bytes written, and refuses a copy whose size or
+// digest is not the expected one.
+Result<void> checked_copy_into(platform::FileSystem& files, const platform::WinPath& source,
+                               const FileContent::Expected& expected, platform::File& target) {
+  ROVENDAL_ASSIGN_OR_RETURN(const std::string digest,
+                            sha256_copy_exact_size(files, source, expected.size, target));
+  if (digest != expected.sha256)
+    return Error(expected.mismatch_text);
+  return success();
+}
+
 Result<void> fill(platform::FileSystem& files, const FileContent& content, platform::File& target) {
   if (const auto* bytes = std::get_if<FileContent::Bytes>(&content.value)) {
     return target.write_all(bytes->data);
   }
   if (const auto* copy = std::get_if<FileContent::Copy>(&content.value)) {
+    if (copy->expected)
+      return checked_copy_into(files, copy->source, *copy->expected, target);
     return copy_into(files, copy->source, target);
   }
   return success();

@@ -1,5 +1,6 @@
 #include "platform/host_file_linux.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,9 @@
 namespace rovendal::platform {
 
 namespace {
+
+// A write at least this large starts its own way to the disk.
+constexpr std::size_t kLargeWrite = 512 * 1024;
 
 class HostFile final : public File {
  public:
@@ -35,6 +39,7 @@ class HostFile final : public File {
   Result<void> write_all(std::string_view bytes) override {
     if (descriptor_ < 0)
       return host_error(EBADF);
+    const std::size_t size = bytes.size();
     while (!bytes.empty()) {
       const ssize_t count = ::write(descriptor_, bytes.data(), bytes.size());
       if (count < 0) {
@@ -44,6 +49,8 @@ class HostFile final : public File {
       }
       bytes.remove_prefix(static_cast<std::size_t>(count));
     }
+    if (size >= kLargeWrite)
+      start_writeback(size);
     return success();
   }
 
@@ -66,6 +73,17 @@ class HostFile final : public File {
   }
 
  private:
+  // Starts writing the `size` bytes just written to the disk without waiting for it: a hint, not
+  // a sync (sync() still flushes everything), so that a later sync has less left to wait for.
+  // Failures are left to sync() to report.
+  void start_writeback(std::size_t size) {
+    const off_t end = ::lseek(descriptor_, 0, SEEK_CUR);
+    if (end < 0 || static_cast<std::uint64_t>(end) < size)
+      return;
+    (void)::sync_file_range(descriptor_, end - static_cast<off_t>(size), static_cast<off_t>(size),
+                            SYNC_FILE_RANGE_WRITE);
+  }
+
   int descriptor_;
 };
 

@@ -8,6 +8,7 @@
 #include "base/crash_point.h"
 #include "base/http_get.h"
 #include "base/sha256.h"
+#include "files/batch_writer.h"
 #include "files/installer_location.h"
 #include "files/remove_path.h"
 #include "files/reparse_guard.h"
@@ -22,7 +23,9 @@ Error larger_than_declared(const ManifestFile& file) {
   return Error("Downloaded file is larger than declared size for " + file.filename);
 }
 
-// The staged file, hash and count of one download while its body arrives.
+// The staged file, hash and count of one download while its body arrives. The body is counted
+// and cut off here, as it arrives; a writer of its own hashes and writes it in larger batches,
+// which overlaps with the transfer.
 class StagedDownload {
  public:
   StagedDownload(platform::FileSystem& files, const platform::WinPath& path,
@@ -34,10 +37,10 @@ class StagedDownload {
   Result<void> begin(const HttpHead& head) {
     if (head.content_length && *head.content_length > file_.size)
       return larger_than_declared(file_);
+    writer_.reset();
     out_.reset();
     pending_.clear();
-    ROVENDAL_ASSIGN_OR_RETURN(out_, files_.open(path_, platform::OpenMode::create_or_truncate));
-    digest_ = Sha256();
+    ROVENDAL_TRY(open());
     received_ = 0;
     return success();
   }
@@ -50,7 +53,6 @@ class StagedDownload {
     received_ += piece.size();
     if (received_ > file_.size)
       return larger_than_declared(file_);
-    digest_.update(piece);
     ROVENDAL_TRY(write(piece));
     if (progress_ == nullptr || !*progress_)
       return success();
@@ -61,9 +63,12 @@ class StagedDownload {
 
   Result<void> finish() {
     if (!out_) {
-      ROVENDAL_ASSIGN_OR_RETURN(out_, files_.open(path_, platform::OpenMode::create_or_truncate));
+      ROVENDAL_TRY(open());
     }
     ROVENDAL_TRY(flush());
+    auto written = writer_->finish();
+    writer_.reset();
+    ROVENDAL_TRY(written);
     ROVENDAL_TRY(out_->sync());
     ROVENDAL_TRY(out_->close());
     out_.reset();
@@ -72,8 +77,18 @@ class StagedDownload {
   }
 
  private:
-  // Chunks arrive a few kilobytes at a time; they reach the file in larger writes.
+  // Chunks arrive a few kilobytes at a time; they reach the writer in larger batches.
   static constexpr std::size_t kWriteBatch = 1 << 20;
+
+  // The file, emptied, and its writer, which hashes each batch right before writing it.
+  Result<void> open() {
+    ROVENDAL_ASSIGN_OR_RETURN(out_, files_.open(path_, platform::OpenMode::create_or_truncate));
+    digest_ = Sha256();
+    ROVENDAL_ASSIGN_OR_RETURN(writer_, BatchWriter::start(*out_, [this](std::string_view batch) {
+                                digest_.update(batch);
+                              }));
+    return success();
+  }
 
   Result<void> write(std::string_view piece) {
     pending_.append(piece);
@@ -85,9 +100,7 @@ class StagedDownload {
   Result<void> flush() {
     if (pending_.empty())
       return success();
-    ROVENDAL_TRY(out_->write_all(pending_));
-    pending_.clear();
-    return success();
+    return writer_->write(pending_);
   }
 
   platform::FileSystem& files_;
@@ -96,7 +109,9 @@ class StagedDownload {
   const ProgressReporter* progress_;
   DownloadPosition position_;
   std::unique_ptr<platform::File> out_;
-  Sha256 digest_;
+  Sha256 digest_;  // updated on the writer's thread until the writer has finished
+  // Declared after the file and the digest, so that it goes first and is done with them.
+  std::unique_ptr<BatchWriter> writer_;
   std::uint64_t received_ = 0;
   std::string pending_;
 };

@@ -18,10 +18,13 @@ namespace {
 
 using platform::WinPath;
 
-// Hashes each staged file again right before it is used, so a file changed after its download
-// was verified is never installed.
-Result<std::vector<FileReplacement>> checked_replacements(platform::FileSystem& files,
-                                                          const PendingChange& change) {
+Error staged_file_changed(const WinPath& source) {
+  return Error("Staged file changed after it was verified: " + source.text());
+}
+
+// One entry per destination. Each staged file is checked once more on the very bytes copied
+// beside its destination, so a file changed after its download was verified is never installed.
+std::vector<FileReplacement> checked_replacements(const PendingChange& change) {
   std::vector<FileReplacement> replacements;
   for (const PendingReplacement& entry : change.replacements) {
     WinPath destination(entry.destination);
@@ -29,14 +32,33 @@ Result<std::vector<FileReplacement>> checked_replacements(platform::FileSystem& 
       replacements.push_back({std::move(destination), FileContent::remove()});
       continue;
     }
+    WinPath source(*entry.source);
+    FileContent::Expected expected{entry.size, ascii_lowercase(entry.checksum),
+                                   staged_file_changed(source).text()};
+    replacements.push_back({std::move(destination),
+                            FileContent::checked_copy(std::move(source), std::move(expected))});
+  }
+  return replacements;
+}
+
+// The first staged file that is gone or no longer what was verified, hashed afresh: the failure
+// of a transaction is told apart by it, on the failure path only.
+Result<void> check_staged_files(platform::FileSystem& files, const PendingChange& change) {
+  for (const PendingReplacement& entry : change.replacements) {
+    if (!entry.source)
+      continue;
     const WinPath source(*entry.source);
     ROVENDAL_ASSIGN_OR_RETURN(const std::string digest,
                               sha256_file_exact_size(files, source, entry.size));
-    if (ascii_lowercase(digest) != ascii_lowercase(entry.checksum))
-      return Error("Staged file changed after it was verified: " + source.text());
-    replacements.push_back({std::move(destination), FileContent::copy(source)});
+    if (digest != ascii_lowercase(entry.checksum))
+      return staged_file_changed(source);
   }
-  return replacements;
+  return success();
+}
+
+bool change_recorded(platform::Machine& machine) {
+  auto pending = read_pending_change(machine);
+  return pending.ok() && pending->has_value();
 }
 
 Result<void> finalize(platform::Machine& machine, const NetworkConfig& config,
@@ -74,8 +96,10 @@ Result<void> carry_out_release_change(platform::Machine& machine, const NetworkC
                                       CriticalSections* sections, PendingChange change) {
   platform::FileSystem& files = machine.files();
   change.kind = PendingChange::Kind::install;
-  ROVENDAL_ASSIGN_OR_RETURN(std::vector<FileReplacement> replacements,
-                            checked_replacements(files, change));
+  std::vector<FileReplacement> replacements = checked_replacements(change);
+  // A change finished after a crash is recorded already; its record stays when its staged files
+  // turn out to be gone or changed, so that the caller goes back to the snapshot.
+  const bool resumed = change_recorded(machine);
   std::optional<CriticalSections::Scope> scope;
   if (sections != nullptr)
     scope.emplace(sections->enter());
@@ -85,6 +109,14 @@ Result<void> carry_out_release_change(platform::Machine& machine, const NetworkC
       machine, std::move(replacements),
       [&files](const WinPath& folder) { return guard_install_root(files, folder); });
   if (!applied.ok()) {
+    // A staged file that is gone or changed fails the change as if it had been checked before the
+    // record was written: the same error, and the record as it was before this call.
+    auto staged = check_staged_files(files, change);
+    if (!staged.ok()) {
+      if (!resumed)
+        (void)remove_pending_change(machine);
+      return std::move(staged).error();
+    }
     (void)remove_pending_change(machine);
     return applied;
   }

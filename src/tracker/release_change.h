@@ -9,10 +9,11 @@
 namespace rovendal::tracker {
 
 // Carries out a release change whose files are all staged and verified (kind install): records
-// it, checks every staged file once more, replaces all destinations as one all-or-nothing
-// transaction and finalises. When finalisation fails and a snapshot guards the change, the
-// snapshot is restored. On success the staged snapshot becomes the current one. The record is
-// deleted once the change has ended either way, so a crash at any point is finished by
+// it, replaces all destinations as one all-or-nothing transaction that checks every staged file
+// once more on the very bytes it copies (a file gone or changed fails the change with the record
+// as it was before the call) and finalises. When finalisation fails and a snapshot guards the
+// change, the snapshot is restored. On success the staged snapshot becomes the current one. The
+// record is deleted once the change has ended either way, so a crash at any point is finished by
 // resume_release_change. `sections` (may be null) keeps the program's exit from cutting the
 // replacement and finalisation in half. The caller holds the operation lock.
 Result<void> carry_out_release_change(platform::Machine& machine, const NetworkConfig& config,

@@ -256,6 +256,31 @@ TEST(InstallCrashRecoveryTest, CutOffChangeWaitsWhileAGameRuns) {
   EXPECT_EQ(world.leftovers(), std::vector<std::string>{});
 }
 
+// A cut-off upgrade whose staged file changed before the next run finishes it goes back to its
+// snapshot: the changed file is never installed and the earlier release is whole again.
+TEST(InstallCrashRecoveryTest, ChangedStagedFileSendsACutOffUpgradeBackToItsSnapshot) {
+  InstallWorld world;
+  ASSERT_TRUE(world.install(release_a()).ok());
+  ASSERT_TRUE(
+      run_helper(world, change_arguments(Scenario::upgrade), "replace.after_swap:3").killed);
+  const std::string downloads = std::string(testing::kStateFolder) + "\\downloads";
+  auto batches = world.real_files().list_directory(testing::win(downloads));
+  ASSERT_TRUE(batches.ok());
+  ASSERT_EQ(batches->size(), 1u);
+  const std::string staged = downloads + "\\" + batches->front() + "\\000-Rovendal.dll";
+  const std::optional<std::string> original = world.read(staged);
+  ASSERT_TRUE(original);
+  world.write_state_noise(staged, std::string(original->size(), 'X'));
+
+  const HelperEnd recovered = run_helper(world, {"recover"}, "");
+  EXPECT_EQ(recovered.exit_code, 0);
+  const std::vector<std::string> folders = {std::string(kEts2Plugins)};
+  EXPECT_EQ(world.installed_files(folders), world.expected_files(release_a(), folders));
+  EXPECT_EQ(world.installed_metadata_json(),
+            to_json(InstalledMetadata{"1.0.0", "production", "a1"}).dump());
+  EXPECT_EQ(world.leftovers(), std::vector<std::string>{});
+}
+
 TEST(InstallCrashPointsTest, EveryPointUsedHereIsListed) {
   const auto& listed = all_crash_points();
   for (const CrashCase& crash : crash_cases()) {

@@ -115,24 +115,71 @@ TEST_F(InstallSafetyTest, GameStartedWhileTheSnapshotIsTakenStopsTheChange) {
   expect_a_untouched();
 }
 
-TEST_F(InstallSafetyTest, StagedFileChangedAfterItsCheckIsNeverInstalled) {
-  const std::string first_staged = std::string(testing::kStateFolder) + "\\downloads\\batch-" +
-                                   std::to_string(world.machine.processes().current_process_id()) +
-                                   "\\000-Rovendal.dll";
-  auto installed =
-      world.install(release_b(), std::string(testing::kEts2Folder), std::nullopt,
-                    [&](const InstallProgress& progress) -> Result<void> {
-                      if (progress.file_index == 4) {
-                        const std::string original = *world.read(first_staged);
-                        world.write_state_noise(first_staged, std::string(original.size(), 'X'));
-                      }
-                      return success();
-                    });
+// A staged file changed after its download was verified, at a later moment of the change: the
+// bytes copied beside each destination are the ones checked, so the change is refused whenever
+// the file changes before it is copied.
+struct LateChange {
+  const char* name;
+  // The change happens when a file whose name starts with this is created for writing; when
+  // empty, while the last file of the release downloads.
+  std::string_view moment;
+  std::size_t bytes_added;  // to the staged file's length
+  std::string_view error_prefix;
+};
+
+void PrintTo(const LateChange& change, std::ostream* out) {
+  *out << change.name;
+}
+
+class StagedFileChangeTest : public InstallSafetyTest,
+                             public ::testing::WithParamInterface<LateChange> {};
+
+TEST_P(StagedFileChangeTest, IsNeverInstalled) {
+  const LateChange& change = GetParam();
+  const std::string staged = std::string(testing::kStateFolder) + "\\downloads\\batch-" +
+                             std::to_string(world.machine.processes().current_process_id()) +
+                             "\\000-Rovendal.dll";
+  bool changed = false;
+  auto change_staged_file = [&] {
+    changed = true;
+    const std::string original = *world.read(staged);
+    world.write_state_noise(staged, std::string(original.size() + change.bytes_added, 'X'));
+  };
+  WatchingFileSystem watching(world.real_files());
+  watching.on_create = [&](const platform::WinPath& path) {
+    if (!changed && !change.moment.empty() &&
+        path.file_name().value_or("").starts_with(change.moment))
+      change_staged_file();
+  };
+  world.machine.files_override = &watching;
+  auto installed = world.install(
+      release_b(), std::string(testing::kEts2Folder), std::nullopt,
+      [&](const InstallProgress& progress) -> Result<void> {
+        if (!changed && change.moment.empty() && progress.file_index == progress.file_count)
+          change_staged_file();
+        return success();
+      });
+  world.machine.files_override = nullptr;
+  ASSERT_TRUE(changed) << "the moment never came";
   ASSERT_FALSE(installed.ok());
-  EXPECT_TRUE(installed.error().text().starts_with("Staged file changed after it was verified: "))
+  EXPECT_TRUE(installed.error().text().starts_with(change.error_prefix))
       << installed.error().text();
+  EXPECT_TRUE(installed.error().text().ends_with("\\000-Rovendal.dll")) << installed.error().text();
   expect_a_untouched();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, StagedFileChangeTest,
+    ::testing::Values(LateChange{"other_bytes_during_the_downloads", "", 0,
+                                 "Staged file changed after it was verified: "},
+                      LateChange{"other_bytes_when_the_change_is_recorded", "pending-change.json",
+                                 0, "Staged file changed after it was verified: "},
+                      LateChange{"other_bytes_right_before_the_copy",
+                                 "Rovendal.dll.rovendal-stage-", 0,
+                                 "Staged file changed after it was verified: "},
+                      LateChange{"longer_right_before_the_copy", "Rovendal.dll.rovendal-stage-", 5,
+                                 "File size mismatch: "}),
+    [](const ::testing::TestParamInfo<LateChange>& info) { return std::string(info.param.name); });
 
 TEST_F(InstallSafetyTest, UnreadableDestinationIsNeverTakenForAbsent) {
   // B's own file exists as a link whose target is gone: the snapshot cannot tell what is there.

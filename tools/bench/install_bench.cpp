@@ -24,7 +24,6 @@
 
 #include "base/http_client.h"
 #include "base/sha256.h"
-#include "files/file_digest.h"
 #include "files/file_transaction.h"
 #include "loopback_fixture.h"
 #include "platform/emulated_paths.h"
@@ -178,8 +177,8 @@ double seconds_since(Stopwatch::time_point start) {
   return std::chrono::duration<double>(Stopwatch::now() - start).count();
 }
 
-// Where an install's time goes: the downloads, the second check of the staged files and the
-// replacement, each timed on its own against the machine of the last install.
+// Where an install's time goes: the downloads and the replacement (which checks each staged file
+// again on the bytes it copies), each timed on its own against the machine of the last install.
 void report_phases(release_service::LoopbackServices& services, const std::string& root) {
   auto opened = platform::open_emulated_machine(root);
   if (!opened.ok())
@@ -202,14 +201,12 @@ void report_phases(release_service::LoopbackServices& services, const std::strin
                                         nullptr, {})
              .ok())
       return;
-    replacements.push_back({platform::WinPath("C:\\BenchPhases\\placed").join(file.filename),
-                            FileContent::copy(staged)});
+    // Copied as the install copies: each file checked on the very bytes written.
+    replacements.push_back(
+        {platform::WinPath("C:\\BenchPhases\\placed").join(file.filename),
+         FileContent::checked_copy(staged, {file.size, file.checksum, "changed after download"})});
   }
   const double download = seconds_since(start);
-  start = Stopwatch::now();
-  for (const ManifestFile& file : manifest->platforms.windows.files)
-    (void)sha256_file_exact_size(machine.files(), folder.join(file.filename), file.size);
-  const double recheck = seconds_since(start);
   start = Stopwatch::now();
   (void)apply_file_transaction(machine, std::move(replacements),
                                [](const platform::WinPath&) { return success(); });
@@ -228,9 +225,9 @@ void report_phases(release_service::LoopbackServices& services, const std::strin
   }
   const double synced_copy = seconds_since(start);
   std::printf(
-      "phases: download %.3f s, second check %.3f s, replacement %.3f s (the same files "
+      "phases: download %.3f s, replacement with checked copies %.3f s (the same files "
       "copied by the platform: %.3f s, with a sync each: %.3f s)\n",
-      download, recheck, replace, plain_copy, synced_copy);
+      download, replace, plain_copy, synced_copy);
 }
 
 // curl, openssl dgst and cp on the same files; seconds, or a negative number on failure.
