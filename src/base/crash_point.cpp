@@ -15,11 +15,16 @@ namespace {
 
 // Every crash point, for `--crash-points`. Add a name here with each new crash_point() call.
 const std::vector<std::string_view> kCrashPoints = {
-    "lock.after_take",          "lock.after_write",
-    "replace.after_repair",     "replace.repair_after_restore",
-    "replace.after_stage_file", "replace.after_stage",
-    "replace.after_backup",     "replace.after_swap",
-    "replace.after_swaps",      "replace.after_backup_removed",
+    "lock.after_take",
+    "lock.after_write",
+    "replace.after_repair",
+    "replace.repair_after_restore",
+    "replace.after_stage_file",
+    "replace.after_stage",
+    "replace.after_backup",
+    "replace.after_swap",
+    "replace.after_swaps",
+    "replace.after_backup_removed",
     "download.after_file",
     "install.after_downloads",
     "install.after_snapshot",

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/result.h"
-#include "window/command_route.h"
 #include "shell/dispatcher.h"
+#include "window/command_route.h"
 
 namespace rovendal::window {
 
