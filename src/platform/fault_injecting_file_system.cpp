@@ -23,6 +23,8 @@ class FaultInjectingFile final : public File {
       : inner_(std::move(inner)), owner_(owner) {}
 
   Result<std::size_t> read(std::span<std::byte> buffer) override { return inner_->read(buffer); }
+  Result<std::uint64_t> size() override { return inner_->size(); }
+  Result<std::uint64_t> seek(std::uint64_t offset) override { return inner_->seek(offset); }
   Result<void> write_all(std::string_view bytes) override {
     if (owner_.next_write_fails())
       return injected_fault();

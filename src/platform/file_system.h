@@ -36,8 +36,14 @@ struct Metadata {
 class File {
  public:
   virtual ~File() = default;
-  // Reads up to buffer.size() bytes; 0 means end of file.
+  // Reads up to buffer.size() bytes from the current position and moves past them; 0 means end of
+  // file.
   virtual Result<std::size_t> read(std::span<std::byte> buffer) = 0;
+  // The size of the open file now (not of whatever its path names by now).
+  virtual Result<std::uint64_t> size() = 0;
+  // Moves the position the next read starts at to `offset` bytes from the start and answers it.
+  // A position past the end is allowed; reading there answers 0.
+  virtual Result<std::uint64_t> seek(std::uint64_t offset) = 0;
   virtual Result<void> write_all(std::string_view bytes) = 0;
   // Flushes the file's data to the disk (fsync).
   virtual Result<void> sync() = 0;

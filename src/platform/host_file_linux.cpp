@@ -1,9 +1,12 @@
 #include "platform/host_file_linux.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <limits>
 
 #include "platform/host_errors_linux.h"
 
@@ -34,6 +37,26 @@ class HostFile final : public File {
       if (errno != EINTR)
         return last_host_error();
     }
+  }
+
+  Result<std::uint64_t> size() override {
+    if (descriptor_ < 0)
+      return host_error(EBADF);
+    struct stat status;
+    if (::fstat(descriptor_, &status) != 0)
+      return last_host_error();
+    return static_cast<std::uint64_t>(status.st_size);
+  }
+
+  Result<std::uint64_t> seek(std::uint64_t offset) override {
+    if (descriptor_ < 0)
+      return host_error(EBADF);
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+      return host_error(EINVAL);
+    const off_t position = ::lseek(descriptor_, static_cast<off_t>(offset), SEEK_SET);
+    if (position < 0)
+      return last_host_error();
+    return static_cast<std::uint64_t>(position);
   }
 
   Result<void> write_all(std::string_view bytes) override {

@@ -30,16 +30,4 @@ Result<std::string> read_up_to(platform::File& file, std::uint64_t limit) {
   return bytes;
 }
 
-Result<void> skip_bytes(platform::File& file, std::uint64_t count) {
-  std::array<std::byte, kChunkSize> buffer;
-  while (count > 0) {
-    ROVENDAL_ASSIGN_OR_RETURN(std::size_t got,
-                              file.read(std::span(buffer.data(), next_chunk(count))));
-    if (got == 0)
-      break;
-    count -= got;
-  }
-  return success();
-}
-
 }  // namespace rovendal::tracker

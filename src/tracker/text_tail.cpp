@@ -23,10 +23,12 @@ Result<TextTail> read_text_tail(platform::FileSystem& files, const platform::Win
   }
   platform::File& file = **opened;
 
+  // A size that cannot be told is read from the start. A file that changes size after this reads
+  // what is there from the chosen start, never more than `limit` bytes.
   TextTail tail;
-  Result<platform::Metadata> metadata = files.metadata(path, /*follow_links=*/true);
-  if (metadata.ok() && metadata->size > limit) {
-    ROVENDAL_TRY(skip_bytes(file, metadata->size - limit));
+  Result<std::uint64_t> size = file.size();
+  if (size.ok() && *size > limit) {
+    ROVENDAL_TRY(file.seek(*size - limit));
     tail.truncated = true;
   }
   ROVENDAL_ASSIGN_OR_RETURN(std::string bytes, read_up_to(file, limit));

@@ -16,7 +16,8 @@ struct TextTail {
 
 // The last `limit` bytes of a file as text, each invalid UTF-8 sequence replaced by U+FFFD (a tail
 // that starts inside a character begins with one). Fails with "open {path}" (the system's error as
-// its cause) when the file cannot be opened, or with the system's error when reading fails.
+// its cause) when the file cannot be opened, or with the system's error when seeking or reading
+// fails. Only the tail is read, however long the file.
 Result<TextTail> read_text_tail(platform::FileSystem& files, const platform::WinPath& path,
                                 std::uint64_t limit);
 

@@ -110,6 +110,8 @@ class HookedFileSystem : public platform::FileSystem {
       ++reads_;
       return real_->read(buffer);
     }
+    Result<std::uint64_t> size() override { return real_->size(); }
+    Result<std::uint64_t> seek(std::uint64_t offset) override { return real_->seek(offset); }
     Result<void> write_all(std::string_view bytes) override {
       if (++owner_.writes == owner_.fail_nth_write)
         return Error::io(28, "No space left on device");

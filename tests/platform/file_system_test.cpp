@@ -4,8 +4,12 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
 
 #include "machine_fixture.h"
+#include "platform/fault_injecting_file_system.h"
 #include "platform/host_reparse_points.h"
 
 namespace rovendal::platform {
@@ -296,6 +300,92 @@ TEST_F(FileSystemTest, CreatesFoldersOneOrManyAtATime) {
   // Drives are not made up on the way.
   EXPECT_FALSE(files().create_directories(WinPath("Q:\\folder")).ok());
   ASSERT_TRUE(files().sync_directory(WinPath("C:\\a")).ok());
+}
+
+TEST_F(FileSystemTest, OpenFilesReadFromWhereTheySeek) {
+  write_file("C:\\data.bin", "0123456789");
+  FaultInjectingFileSystem faulty(files());
+  // The steps run in order on one open file; no seek reads on from where the last read ended.
+  const struct {
+    std::optional<std::uint64_t> seek_to;
+    std::size_t ask;
+    std::string bytes;
+  } steps[] = {
+      {0, 4, "0123"}, {std::nullopt, 3, "456"}, {7, 10, "789"}, {std::nullopt, 5, ""},
+      {2, 3, "234"},  {std::nullopt, 2, "56"},  {10, 4, ""},    {25, 4, ""},
+      {9, 1, "9"},    {0, 10, "0123456789"},
+  };
+  for (FileSystem* through : {&files(), static_cast<FileSystem*>(&faulty)}) {
+    Result<std::unique_ptr<File>> file = through->open(WinPath("C:\\data.bin"), OpenMode::read);
+    ASSERT_TRUE(file.ok()) << file.error().full_text();
+    Result<std::uint64_t> size = (*file)->size();
+    ASSERT_TRUE(size.ok()) << size.error().full_text();
+    EXPECT_EQ(*size, 10u);
+    int index = 0;
+    for (const auto& step : steps) {
+      SCOPED_TRACE(::testing::Message() << "step " << index++);
+      if (step.seek_to) {
+        Result<std::uint64_t> at = (*file)->seek(*step.seek_to);
+        ASSERT_TRUE(at.ok()) << at.error().full_text();
+        EXPECT_EQ(*at, *step.seek_to);
+      }
+      std::string buffer(step.ask, '?');
+      Result<std::size_t> got = (*file)->read(std::as_writable_bytes(std::span(buffer)));
+      ASSERT_TRUE(got.ok()) << got.error().full_text();
+      buffer.resize(*got);
+      EXPECT_EQ(buffer, step.bytes);
+    }
+    ASSERT_TRUE((*file)->close().ok());
+  }
+}
+
+TEST_F(FileSystemTest, AnOpenFilesSizeIsItsOwnAsItIsNow) {
+  write_file("C:\\log.txt", "0123456789");
+  write_file("C:\\other.txt", "other");
+  Result<std::unique_ptr<File>> file = files().open(WinPath("C:\\log.txt"), OpenMode::read);
+  ASSERT_TRUE(file.ok()) << file.error().full_text();
+  // Each change happens to the file or its name while it stays open; the size follows the file.
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+    std::uint64_t size;
+  } cases[] = {
+      {"nothing", [] {}, 10},
+      {"appended through another handle",
+       [&] {
+         Result<std::unique_ptr<File>> other =
+             files().open(WinPath("C:\\log.txt"), OpenMode::append);
+         ASSERT_TRUE(other.ok());
+         ASSERT_TRUE((*other)->write_all("abc").ok());
+         ASSERT_TRUE((*other)->close().ok());
+       },
+       13},
+      {"cut short", [&] { std::filesystem::resize_file(host("C:\\log.txt"), 4); }, 4},
+      {"replaced at its name",
+       [&] { ASSERT_TRUE(files().rename(WinPath("C:\\other.txt"), WinPath("C:\\log.txt")).ok()); },
+       4},
+  };
+  for (const auto& c : cases) {
+    c.apply();
+    Result<std::uint64_t> size = (*file)->size();
+    ASSERT_TRUE(size.ok()) << c.change << ": " << size.error().full_text();
+    EXPECT_EQ(*size, c.size) << c.change;
+  }
+  EXPECT_EQ(metadata("C:\\log.txt", true).size, 5u);  // the name now holds the other file
+}
+
+TEST_F(FileSystemTest, SeekAndSizeFailAsErrorValues) {
+  write_file("C:\\data.bin", "0123456789");
+  Result<std::unique_ptr<File>> file = files().open(WinPath("C:\\data.bin"), OpenMode::read);
+  ASSERT_TRUE(file.ok());
+  // Beyond what the host's file offsets can hold.
+  Result<std::uint64_t> far = (*file)->seek(std::uint64_t{1} << 63);
+  ASSERT_FALSE(far.ok());
+  EXPECT_EQ(far.error().os_code(), EINVAL);
+
+  ASSERT_TRUE((*file)->close().ok());
+  EXPECT_EQ((*file)->seek(0).error().os_code(), EBADF);
+  EXPECT_EQ((*file)->size().error().os_code(), EBADF);
 }
 
 TEST_F(FileSystemTest, LockFilesExcludeEachOther) {
