@@ -29,15 +29,32 @@ Result<std::string> read_up_to(platform::File& file, std::uint64_t limit) {
 
 }  // namespace
 
-Result<std::string> read_text_file_capped(platform::FileSystem& files,
-                                          const platform::WinPath& path, std::uint64_t cap) {
-  ROVENDAL_ASSIGN_OR_RETURN(const platform::Metadata metadata, files.metadata(path, true));
+Result<std::string> read_file_capped(platform::FileSystem& files, const platform::WinPath& path,
+                                     std::uint64_t cap, LinkHandling links) {
+  const bool follow = links == LinkHandling::follow;
+  ROVENDAL_ASSIGN_OR_RETURN(const platform::Metadata metadata, files.metadata(path, follow));
+  const auto refused = [&path] {
+    return Error("File is missing or exceeds the allowed size: " + utf8_lossy(path.text()));
+  };
   const bool still_a_link =
       metadata.is_reparse_point && platform::is_name_surrogate(metadata.reparse_tag);
-  if (metadata.type == platform::EntryType::directory || metadata.size > cap || still_a_link) {
-    return Error("File is missing or exceeds the allowed size: " + utf8_lossy(path.text()));
+  if (metadata.type == platform::EntryType::directory || metadata.size > cap || still_a_link)
+    return refused();
+  if (!follow && (metadata.is_reparse_point || metadata.type != platform::EntryType::file))
+    return refused();
+  ROVENDAL_ASSIGN_OR_RETURN(
+      auto file,
+      files.open(path, follow ? platform::OpenMode::read : platform::OpenMode::read_no_follow));
+  if (!follow) {
+    // Whatever was opened must still be the file examined above, not one swapped in since.
+    auto opened_size = file->size();
+    if (!opened_size.ok() || *opened_size != metadata.size) {
+      (void)file->close();
+      if (!opened_size.ok())
+        return std::move(opened_size).error();
+      return refused();
+    }
   }
-  ROVENDAL_ASSIGN_OR_RETURN(auto file, files.open(path, platform::OpenMode::read));
   // One byte past the cap is enough to tell that the file grew after the size check.
   const std::uint64_t limit = cap == UINT64_MAX ? cap : cap + 1;
   auto content = read_up_to(*file, limit);
@@ -47,10 +64,16 @@ Result<std::string> read_text_file_capped(platform::FileSystem& files,
   if (content->size() > cap) {
     return Error("File exceeds the allowed size: " + utf8_lossy(path.text()));
   }
-  if (!is_valid_utf8(*content)) {
+  return std::move(content).value();
+}
+
+Result<std::string> read_text_file_capped(platform::FileSystem& files,
+                                          const platform::WinPath& path, std::uint64_t cap) {
+  ROVENDAL_ASSIGN_OR_RETURN(std::string content, read_file_capped(files, path, cap));
+  if (!is_valid_utf8(content)) {
     return Error("stream did not contain valid UTF-8", ErrorKind::invalid_data);
   }
-  return std::move(content).value();
+  return content;
 }
 
 }  // namespace rovendal

@@ -15,4 +15,17 @@ namespace rovendal {
 Result<std::string> read_text_file_capped(platform::FileSystem& files,
                                           const platform::WinPath& path, std::uint64_t cap);
 
+enum class LinkHandling {
+  follow,  // links are followed, as read_text_file_capped does
+  refuse,  // the entry at the name itself must be a plain file: any reparse point is refused, and
+           // the file is opened without following a link at its name
+};
+
+// Reads the bytes of a file of at most `cap` bytes, whatever they are. The same checks and errors
+// as read_text_file_capped, without the UTF-8 test. With LinkHandling::refuse, a reparse point or
+// anything but a regular file at the name also fails with "File is missing or exceeds the allowed
+// size: {}", and so does a file whose open handle is not the size examined before opening.
+Result<std::string> read_file_capped(platform::FileSystem& files, const platform::WinPath& path,
+                                     std::uint64_t cap, LinkHandling links = LinkHandling::follow);
+
 }  // namespace rovendal

@@ -52,6 +52,7 @@ class File {
 
 enum class OpenMode {
   read,                // existing file, reading; follows links
+  read_no_follow,      // existing regular file, reading; refuses (ELOOP) a link at the end
   create_new,          // exclusive: fails with already_exists when any entry has the name
   create_or_truncate,  // writing; refuses (ELOOP) when the final component is a link
   append,              // writing at the end, created when missing; refuses a link at the end

@@ -101,6 +101,8 @@ class HostFileSystem final : public FileSystem {
     ROVENDAL_ASSIGN_OR_RETURN(std::string host, paths_.to_host(path));
     if (mode == OpenMode::read)
       return open_for_reading(host);
+    if (mode == OpenMode::read_no_follow)
+      return open_regular_file_for_reading(host);
     if (mode != OpenMode::create_new)
       ROVENDAL_TRY(refuse_read_only(host));
     int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
@@ -302,6 +304,28 @@ class HostFileSystem final : public FileSystem {
     struct stat info;
     if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
       const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+      ::close(descriptor);
+      return host_error(error);
+    }
+    return make_host_file(descriptor);
+  }
+
+  // Never through a link at the final component, and only a regular file: a folder fails with
+  // EISDIR and anything else (a pipe, a device) with EINVAL. Non-blocking, so a pipe planted at the
+  // name cannot hold the open up.
+  static Result<std::unique_ptr<File>> open_regular_file_for_reading(const std::string& host) {
+    const int descriptor = ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+      return last_host_error();
+    struct stat info;
+    int error = 0;
+    if (fstat(descriptor, &info) != 0)
+      error = errno;
+    else if (S_ISDIR(info.st_mode))
+      error = EISDIR;
+    else if (!S_ISREG(info.st_mode))
+      error = EINVAL;
+    if (error != 0) {
       ::close(descriptor);
       return host_error(error);
     }

@@ -35,7 +35,8 @@ Result<FileReplacement> restore_entry(platform::FileSystem& files, const WinPath
   if (metadata->type != platform::EntryType::file || metadata->is_reparse_point ||
       metadata->size != entry.size)
     return Error("File size mismatch: " + backup.text());
-  ROVENDAL_ASSIGN_OR_RETURN(std::string bytes, read_text_file_capped(files, backup, entry.size));
+  ROVENDAL_ASSIGN_OR_RETURN(std::string bytes,
+                            read_file_capped(files, backup, entry.size, LinkHandling::refuse));
   if (bytes.size() != entry.size ||
       ascii_lowercase(sha256_hex(bytes)) != ascii_lowercase(*entry.checksum))
     return Error("Rollback checksum mismatch for " + destination.text());

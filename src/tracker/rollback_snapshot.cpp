@@ -86,13 +86,14 @@ Result<RollbackEntry> back_up_destination(platform::FileSystem& files, const Win
       return std::move(entry).error();
     return RollbackEntry{shown, std::nullopt, std::nullopt, 0};
   }
-  // Something is there: a link whose target is missing is not "absent" either.
-  auto target = files.metadata(validated, true);
-  if (!target.ok())
-    return std::move(target).error().context("Rollback destination cannot be read: " +
-                                             utf8_lossy(validated.text()));
-  ROVENDAL_ASSIGN_OR_RETURN(const std::string bytes,
-                            read_text_file_capped(files, validated, kMaxRollbackFileSize));
+  // Something is there. Only a plain file is backed up: a link, junction or placeholder at the
+  // name is never followed (its target would be copied into the snapshot and later put back as a
+  // file), and a dangling link is not "absent" either.
+  if (entry->is_reparse_point || entry->type != platform::EntryType::file)
+    return Error("Rollback destination cannot be read: " + utf8_lossy(validated.text()));
+  ROVENDAL_ASSIGN_OR_RETURN(
+      const std::string bytes,
+      read_file_capped(files, validated, kMaxRollbackFileSize, LinkHandling::refuse));
   total += bytes.size();
   if (total > kMaxRollbackTotalSize)
     return Error("Rollback snapshot exceeds the allowed size");

@@ -199,6 +199,37 @@ TEST_F(FileSystemTest, WritingNeverGoesThroughALinkAtTheEnd) {
   EXPECT_FALSE(copied.ok());
 }
 
+TEST_F(FileSystemTest, ReadingWithoutFollowingOpensOnlyARegularFileAtTheName) {
+  write_file("C:\\target.bin", "bytes");
+  link("C:\\target.bin", "C:\\link.bin", false);
+  link("C:\\missing.bin", "C:\\dangling.bin", false);
+  make_folder("C:\\Folder");
+  link("C:\\Folder", "C:\\junction", true);
+  ASSERT_EQ(mkfifo(host("C:\\pipe").c_str(), 0600), 0);
+  struct Case {
+    const char* path;
+    int os_code;  // 0: opens and reads the file's own bytes
+  };
+  const Case cases[] = {
+      {"C:\\target.bin", 0},       {"C:\\link.bin", ELOOP}, {"C:\\dangling.bin", ELOOP},
+      {"C:\\junction", ELOOP},     {"C:\\Folder", EISDIR},  {"C:\\pipe", EINVAL},
+      {"C:\\missing.bin", ENOENT},
+  };
+  for (const Case& c : cases) {
+    Result<std::unique_ptr<File>> file = files().open(WinPath(c.path), OpenMode::read_no_follow);
+    if (c.os_code == 0) {
+      ASSERT_TRUE(file.ok()) << c.path << ": " << file.error().full_text();
+      std::byte buffer[16];
+      Result<std::size_t> count = (*file)->read(buffer);
+      ASSERT_TRUE(count.ok()) << c.path;
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), *count), "bytes") << c.path;
+    } else {
+      ASSERT_FALSE(file.ok()) << c.path;
+      EXPECT_EQ(file.error().os_code(), c.os_code) << c.path << ": " << file.error().full_text();
+    }
+  }
+}
+
 TEST_F(FileSystemTest, AppendAddsAtTheEnd) {
   write_file("C:\\log.txt", "one\n");
   Result<std::unique_ptr<File>> file = files().open(WinPath("C:\\log.txt"), OpenMode::append);

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "install_world.h"
+#include "platform/emulated_paths.h"
+#include "platform/host_reparse_points.h"
 #include "tracker/install_commands.h"
 #include "tracker/rollback_snapshot.h"
 
@@ -28,7 +33,7 @@ class WatchingFileSystem final : public platform::FileSystem {
   }
   Result<std::unique_ptr<platform::File>> open(const platform::WinPath& p,
                                                platform::OpenMode mode) override {
-    if (mode != platform::OpenMode::read && on_create)
+    if (mode != platform::OpenMode::read && mode != platform::OpenMode::read_no_follow && on_create)
       on_create(p);
     return inner_.open(p, mode);
   }
@@ -193,6 +198,82 @@ TEST_F(InstallSafetyTest, UnreadableDestinationIsNeverTakenForAbsent) {
             "Rollback destination cannot be read: C:\\Rovendal\\bin\\extra-b.dat");
   EXPECT_TRUE(world.real_files().metadata(link, false).ok());
   expect_a_untouched();
+}
+
+TEST_F(InstallSafetyTest, AnythingButAPlainFileAtADestinationFailsTheSnapshot) {
+  // Another user plants an entry at a name the change would back up: whatever it leads to must
+  // not be copied into the snapshot (a rollback would later publish it as a plain file).
+  const std::string kSecret = "C:\\Windows\\secret.txt";
+  const std::string kPlanted = "C:\\Rovendal\\bin\\extra-b.dat";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+  };
+  const std::vector<Case> cases = {
+      {"link to a file",
+       [&] {
+         ASSERT_TRUE(world.real_files()
+                         .create_link(testing::win(kSecret), testing::win(kPlanted), false)
+                         .ok());
+       }},
+      {"junction to a folder",
+       [&] {
+         ASSERT_TRUE(world.real_files()
+                         .create_link(testing::win("C:\\Windows"), testing::win(kPlanted), true)
+                         .ok());
+       }},
+      {"placeholder",
+       [&] {
+         world.write_state_noise(kPlanted, "secret of the machine");
+         auto host = platform::EmulatedPaths(world.root()).to_host(testing::win(kPlanted));
+         ASSERT_TRUE(host.ok());
+         ASSERT_TRUE(
+             platform::plant_reparse_tag(*host, platform::kReparseTagCloudPlaceholder).ok());
+       }},
+  };
+  for (const Case& c : cases) {
+    world.write_state_noise(kSecret, "secret of the machine");
+    c.plant();
+    std::vector<std::string> created;
+    WatchingFileSystem watching(world.real_files());
+    watching.on_create = [&](const platform::WinPath& path) { created.push_back(path.text()); };
+    world.machine.files_override = &watching;
+    auto installed = world.install(release_b());
+    world.machine.files_override = nullptr;
+    ASSERT_FALSE(installed.ok()) << c.what;
+    EXPECT_EQ(installed.error().text(),
+              "Rollback destination cannot be read: C:\\Rovendal\\bin\\extra-b.dat")
+        << c.what;
+    // The planted entry is still there as it was, its target unchanged and never copied: the
+    // copy of the entry sorted before it was written, its own never.
+    auto planted = world.real_files().metadata(testing::win(kPlanted), false);
+    ASSERT_TRUE(planted.ok()) << c.what;
+    EXPECT_TRUE(planted->is_reparse_point) << c.what;
+    EXPECT_EQ(world.read(kSecret), "secret of the machine") << c.what;
+    EXPECT_TRUE(std::any_of(created.begin(), created.end(), [](const std::string& p) {
+      return p.ends_with("\\file-0000.bin");
+    })) << c.what;
+    EXPECT_FALSE(std::any_of(created.begin(), created.end(), [](const std::string& p) {
+      return p.ends_with("\\file-0001.bin");
+    })) << c.what;
+    EXPECT_FALSE(world.exists(std::string(testing::kStateFolder) + "\\rollback")) << c.what;
+    // A is as it was, apart from the planted name.
+    std::map<std::string, std::optional<std::string>> expected =
+        world.expected_files(release_a(), kEts2Only);
+    std::map<std::string, std::optional<std::string>> found = world.installed_files(kEts2Only);
+    expected.erase(kPlanted);
+    found.erase(kPlanted);
+    EXPECT_EQ(found, expected) << c.what;
+    EXPECT_EQ(world.installed_metadata_json(),
+              to_json(InstalledMetadata{"1.0.0", "production", "a1"}).dump())
+        << c.what;
+    EXPECT_EQ(world.leftovers(), std::vector<std::string>{}) << c.what;
+    auto removed = world.real_files().metadata(testing::win(kPlanted), false)->type ==
+                           platform::EntryType::directory
+                       ? world.real_files().remove_directory(testing::win(kPlanted))
+                       : world.real_files().remove_file(testing::win(kPlanted));
+    ASSERT_TRUE(removed.ok()) << c.what << ": " << removed.error().text();
+  }
 }
 
 TEST_F(InstallSafetyTest, InstalledFileThatDriftedFailsTheSnapshot) {

@@ -48,12 +48,18 @@ inline constexpr std::string_view kAtsFolder = "D:\\Games\\American Truck Simula
 inline constexpr std::string_view kEts2Plugins = "D:\\Games\\Euro Truck Simulator 2\\bin\\win_x64";
 inline constexpr std::string_view kAtsPlugins = "D:\\Games\\American Truck Simulator\\bin\\win_x64";
 
+// Executable-like bytes that are not UTF-8, so nothing on the way may treat a release file as text.
+inline std::string binary_bytes(std::string_view tail) {
+  using namespace std::string_literals;
+  return "MZ\x90\x00\x03\x00\xff\xfe"s + std::string(tail);
+}
+
 inline TestRelease release_a() {
   return {"1.0.0",
           "a1",
           {{"Rovendal.dll", "C:\\Rovendal\\bin", "plugin library of release A"},
            {"tracker.exe", "C:\\Rovendal\\bin", "tracker A"},
-           {"rovendal_input.dll", "%game_install_location%", "input hook A"},
+           {"rovendal_input.dll", "%game_install_location%", binary_bytes("input hook A")},
            {"notes-a.txt", "C:\\Rovendal\\data", "only release A has this file"}}};
 }
 
@@ -62,8 +68,9 @@ inline TestRelease release_b() {
           "b1",
           {{"Rovendal.dll", "C:\\Rovendal\\bin", "plugin library of release B, longer"},
            {"tracker.exe", "C:\\Rovendal\\bin", "tracker B"},
-           {"rovendal_input.dll", "%game_install_location%\\bin\\win_x64", "input hook B!"},
-           {"extra-b.dat", "C:\\Rovendal\\bin", "only release B has this one"}}};
+           {"rovendal_input.dll", "%game_install_location%\\bin\\win_x64",
+            binary_bytes("input hook B!")},
+           {"extra-b.dat", "C:\\Rovendal\\bin", binary_bytes("only release B has this one")}}};
 }
 
 inline std::string manifest_body(const TestRelease& release) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/utf8.h"
 #include "install_world.h"
 #include "tracker/install_commands.h"
 #include "tracker/rollback_records.h"
@@ -60,7 +61,7 @@ TEST_F(RollbackSnapshotTest, HoldsEveryTouchedDestinationSortedWithItsCopy) {
   // form sorts first); B's file was absent. Copies are named by their index among all entries.
   const std::string plugins = "D:\\Games\\Euro Truck Simulator 2\\bin\\win_x64";
   const std::vector<Expected> expected = {
-      {plugins + "\\rovendal_input.dll", "file-0000.bin", "input hook A"},
+      {plugins + "\\rovendal_input.dll", "file-0000.bin", testing::binary_bytes("input hook A")},
       {"C:\\Rovendal\\bin\\extra-b.dat", std::nullopt, ""},
       {"C:\\Rovendal\\bin\\Rovendal.dll", "file-0002.bin", "plugin library of release A"},
       {"C:\\Rovendal\\bin\\tracker.exe", "file-0003.bin", "tracker A"},
@@ -146,6 +147,23 @@ TEST_F(RollbackSnapshotTest, AlteredBackupStopsTheRollbackBeforeAnyChange) {
   const std::vector<std::string> folders = {std::string(kEts2Plugins)};
   EXPECT_EQ(world.installed_files(folders), world.expected_files(release_b(), folders));
   EXPECT_EQ(world.leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(RollbackSnapshotTest, BinaryFilesComeBackByteForByte) {
+  const std::vector<std::string> folders = {std::string(kEts2Plugins)};
+  const std::string input = std::string(kEts2Plugins) + "\\rovendal_input.dll";
+  ASSERT_FALSE(is_valid_utf8(*world.read(input)));
+  ASSERT_FALSE(is_valid_utf8(*world.read("C:\\Rovendal\\bin\\extra-b.dat")));
+  auto rolled_back = rollback_command(world.machine, world.config, nullptr);
+  ASSERT_TRUE(rolled_back.ok()) << rolled_back.error().text();
+  EXPECT_EQ(world.read(input), testing::binary_bytes("input hook A"));
+  EXPECT_EQ(world.installed_files(folders), world.expected_files(release_a(), folders));
+  EXPECT_EQ(world.leftovers(), std::vector<std::string>{});
+  // And forward again: A's binary files are snapshotted once more.
+  ASSERT_TRUE(world.install(release_b()).ok());
+  EXPECT_EQ(world.installed_files(folders), world.expected_files(release_b(), folders));
+  EXPECT_EQ(world.read(std::string(testing::kStateFolder) + "\\rollback\\file-0000.bin"),
+            testing::binary_bytes("input hook A"));
 }
 
 TEST_F(RollbackSnapshotTest, RollbackRefusalsAndTheirLogging) {
