@@ -25,6 +25,7 @@ enum class ErrorKind {
   lock_busy,           // the operation lock is held by another process
   invalid_release_manifest,
   platform_release_unavailable,
+  undo_incomplete,  // a failed change could not put everything back; files of both sides remain
 };
 
 // One failure with the chain of failures that caused it, outermost first.

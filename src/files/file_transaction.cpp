@@ -67,14 +67,30 @@ Result<bool> folder_exists(platform::FileSystem& files, const WinPath& folder) {
 }
 
 // Puts a backup back at its destination: in one rename over whatever is there, or, when that is
-// refused (a read-only or odd entry in the way), by deleting the destination first. Failures are
-// ignored; a backup left behind is put back by the next transaction in the folder.
-void restore_backup(platform::FileSystem& files, const WinPath& backup,
-                    const WinPath& destination) {
-  if (files.rename(backup, destination).ok())
-    return;
-  (void)files.remove_file(destination);
-  (void)files.rename(backup, destination);
+// refused (a read-only or odd entry in the way), by deleting the destination first. A failure is
+// returned: the destination may then still hold the new content, or nothing.
+Result<void> restore_backup(platform::FileSystem& files, const WinPath& backup,
+                            const WinPath& destination) {
+  auto renamed = files.rename(backup, destination);
+  if (renamed.ok())
+    return success();
+  auto removed = files.remove_file(destination);
+  if (!removed.ok() && removed.error().kind() != ErrorKind::not_found)
+    return std::move(removed).error();
+  return files.rename(backup, destination);
+}
+
+Error undo_failed(const WinPath& destination, Error cause) {
+  return std::move(cause).context(
+      "Could not undo the file replacement: " + utf8_lossy(destination.text()),
+      ErrorKind::undo_incomplete);
+}
+
+// `error` with the failures of its undo, if any, underneath.
+Error with_undo_failures(Error error, Result<void> undone) {
+  if (!undone.ok())
+    error.caused_by(std::move(undone).error());
+  return error;
 }
 
 class Transaction {
@@ -192,9 +208,13 @@ class Transaction {
     if (record.stage_file) {
       auto moved = files_.rename(*record.stage_file, record.destination);
       if (!moved.ok()) {
-        if (backup)
-          restore_backup(files_, *backup, record.destination);
-        return fail(std::move(moved).error());
+        Result<void> restored = success();
+        if (backup) {
+          restored = restore_backup(files_, *backup, record.destination);
+          if (!restored.ok())
+            restored = undo_failed(record.destination, std::move(restored).error());
+        }
+        return with_undo_failures(fail(std::move(moved).error()), std::move(restored));
       }
       crash_point("replace.after_swap");
     }
@@ -202,11 +222,12 @@ class Transaction {
     return success();
   }
 
-  // Undoes every finished swap, deletes every stage file of this call and returns `error`.
+  // Undoes every finished swap, deletes every stage file of this call and returns `error`, with
+  // whatever could not be undone underneath.
   Error fail(Error error) {
-    undo_committed_files(files_, committed_);
+    auto undone = undo_committed_files(files_, committed_);
     discard_staged_files(files_, staged_);
-    return error;
+    return with_undo_failures(std::move(error), std::move(undone));
   }
 
   void finish() {
@@ -245,15 +266,27 @@ void discard_staged_files(platform::FileSystem& files, const std::vector<StagedF
   }
 }
 
-void undo_committed_files(platform::FileSystem& files,
-                          const std::vector<CommittedFile>& committed) {
+Result<void> undo_committed_files(platform::FileSystem& files,
+                                  const std::vector<CommittedFile>& committed) {
+  std::vector<Error> failures;
   for (auto record = committed.rbegin(); record != committed.rend(); ++record) {
+    Result<void> undone = success();
     if (record->backup_file) {
-      restore_backup(files, *record->backup_file, record->destination);
+      undone = restore_backup(files, *record->backup_file, record->destination);
     } else {
-      (void)files.remove_file(record->destination);
+      undone = files.remove_file(record->destination);
+      if (!undone.ok() && undone.error().kind() == ErrorKind::not_found)
+        undone = success();
     }
+    if (!undone.ok())
+      failures.push_back(undo_failed(record->destination, std::move(undone).error()));
   }
+  if (failures.empty())
+    return success();
+  Error error = std::move(failures.front());
+  for (std::size_t index = 1; index < failures.size(); ++index)
+    error.caused_by(std::move(failures[index]));
+  return error;
 }
 
 }  // namespace rovendal

@@ -15,6 +15,10 @@ namespace rovendal {
 // destination with its old or its new content, and the next transaction working in the folder
 // cleans the stage and backup files left behind. `parent_check` is asked about every destination's
 // folder before anything is done there. The caller holds the operation lock.
+//
+// When a failure cannot be undone completely (a destination can neither be put back nor deleted),
+// the error keeps the original failure outermost and carries an `undo_incomplete` cause naming
+// what was not put back: the destinations are then a mix of old and new content.
 Result<void> apply_file_transaction(platform::Machine& machine,
                                     std::vector<FileReplacement> replacements,
                                     const ParentCheck& parent_check);
@@ -23,7 +27,9 @@ Result<void> apply_file_transaction(platform::Machine& machine,
 void discard_staged_files(platform::FileSystem& files, const std::vector<StagedFile>& staged);
 
 // Undoes finished swaps, newest first: deletes each destination and moves its backup, if any, back
-// in its place. Failures are ignored.
-void undo_committed_files(platform::FileSystem& files, const std::vector<CommittedFile>& committed);
+// in its place. Every swap is undone as far as it goes, whatever failed before it; the failures
+// come back together as one error of kind `undo_incomplete`, with each failure as a cause.
+Result<void> undo_committed_files(platform::FileSystem& files,
+                                  const std::vector<CommittedFile>& committed);
 
 }  // namespace rovendal

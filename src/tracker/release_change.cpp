@@ -117,7 +117,11 @@ Result<void> carry_out_release_change(platform::Machine& machine, const NetworkC
         (void)remove_pending_change(machine);
       return std::move(staged).error();
     }
-    (void)remove_pending_change(machine);
+    // A failure that could not be undone leaves files of both releases, and so may a resumed
+    // change (the crash left it half done, and only the swaps of this call are undone): the record
+    // stays, so that the caller (or the next run) goes back to the snapshot.
+    if (!resumed && !applied.error().has_kind(ErrorKind::undo_incomplete))
+      (void)remove_pending_change(machine);
     return applied;
   }
   crash_point("install.after_files");

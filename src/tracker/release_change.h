@@ -14,8 +14,10 @@ namespace rovendal::tracker {
 // as it was before the call) and finalises. When finalisation fails and a snapshot guards the
 // change, the snapshot is restored. On success the staged snapshot becomes the current one. The
 // record is deleted once the change has ended either way, so a crash at any point is finished by
-// resume_release_change. `sections` (may be null) keeps the program's exit from cutting the
-// replacement and finalisation in half. The caller holds the operation lock.
+// resume_release_change; it stays when the replacement failed and could not be undone completely
+// (or failed again in a change resumed after a crash), since files of both releases remain.
+// `sections` (may be null) keeps the program's exit from cutting the replacement and finalisation
+// in half. The caller holds the operation lock.
 Result<void> carry_out_release_change(platform::Machine& machine, const NetworkConfig& config,
                                       CriticalSections* sections, PendingChange change);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -232,6 +233,67 @@ TEST(FileTransactionTest, ADriveRootIsNoDestination) {
   const Result<void> applied = m.apply({write("C:\\", "x")});
   ASSERT_FALSE(applied.ok());
   EXPECT_EQ(applied.error().text(), "Invalid install path: C:\\");
+}
+
+// The swap of one scenario entry fails (its stage file cannot be moved in, or, for a removal, the
+// file cannot be moved aside), and some earlier entries can be neither put back nor deleted. Every
+// other entry is still undone, and the failure says that the undo is incomplete and where.
+TEST(FileTransactionTest, AnUndoThatCannotPutEverythingBackSaysSo) {
+  struct Case {
+    std::size_t failing;
+    std::vector<std::size_t> stuck;
+  };
+  const std::vector<testing::ScenarioFile> scenario = testing::scenario_files();
+  for (const Case& c : {Case{1, {0}}, Case{2, {1}}, Case{2, {0, 1}}, Case{3, {2}}, Case{4, {3}},
+                        Case{4, {0, 2}}, Case{4, {0, 1, 2, 3}}}) {
+    std::string context = "swap " + std::to_string(c.failing) + " fails, stuck:";
+    for (const std::size_t index : c.stuck)
+      context += " " + std::to_string(index);
+    const auto is_stuck = [&](const WinPath& path) {
+      for (const std::size_t index : c.stuck) {
+        if (path.text() == scenario[index].path)
+          return true;
+      }
+      return false;
+    };
+    const std::string failing = scenario[c.failing].path;
+    const Error in_use = Error::io(32, "The file is in use by another process.");
+
+    HookedMachine m;
+    ASSERT_TRUE(testing::seed_scenario(m.temp.files()).ok());
+    m.files.on_rename = [&](const WinPath& from, const WinPath& to) -> std::optional<Error> {
+      const bool moving_in =
+          to.text() == failing && from.text().find(".rovendal-stage-") != std::string::npos;
+      const bool putting_back =
+          is_stuck(to) && from.text().find(".rovendal-backup-") != std::string::npos;
+      if (moving_in || from.text() == failing || putting_back)
+        return in_use;
+      return std::nullopt;
+    };
+    m.files.on_remove_file = [&](const WinPath& path) -> std::optional<Error> {
+      if (is_stuck(path))
+        return in_use;
+      return std::nullopt;
+    };
+    const Result<void> applied = m.apply(testing::scenario_replacements());
+    ASSERT_FALSE(applied.ok()) << context;
+    EXPECT_EQ(applied.error().text(), in_use.text()) << context;
+    EXPECT_TRUE(applied.error().has_kind(ErrorKind::undo_incomplete)) << context;
+    const std::string full = applied.error().full_text();
+    for (std::size_t index = 0; index < scenario.size(); ++index) {
+      const testing::ScenarioFile& file = scenario[index];
+      const bool stuck = std::find(c.stuck.begin(), c.stuck.end(), index) != c.stuck.end();
+      EXPECT_EQ(full.find("Could not undo the file replacement: " + file.path) != std::string::npos,
+                stuck)
+          << context << ": " << full;
+      EXPECT_EQ(m.temp.read(file.path), stuck ? file.new_content : file.old_content)
+          << context << ": " << file.path;
+    }
+    for (const std::string& folder : kScenarioFolders) {
+      for (const std::string& name : m.side_files(folder))
+        EXPECT_EQ(name.find(".rovendal-stage-"), std::string::npos) << context << ": " << name;
+    }
+  }
 }
 
 // Every step of a transaction, killed there in a real process: each destination holds its old or

@@ -25,7 +25,14 @@ class HookedFileSystem : public platform::FileSystem {
 
   explicit HookedFileSystem(platform::FileSystem& real) : real_(real) {}
 
+  // Asked before each rename or file removal: an error answered is returned instead of doing it.
+  using RenameHook =
+      std::function<std::optional<Error>(const platform::WinPath&, const platform::WinPath&)>;
+  using RemoveHook = std::function<std::optional<Error>(const platform::WinPath&)>;
+
   MetadataHook on_metadata;
+  RenameHook on_rename;
+  RemoveHook on_remove_file;
   OpenHook on_open;
   ReadHook on_read;
   std::vector<std::string> metadata_calls;
@@ -67,9 +74,17 @@ class HookedFileSystem : public platform::FileSystem {
   Result<void> rename(const platform::WinPath& from, const platform::WinPath& to) override {
     if (++renames == fail_nth_rename)
       return Error::io(28, "No space left on device");
+    if (on_rename) {
+      if (std::optional<Error> refused = on_rename(from, to))
+        return *refused;
+    }
     return real_.rename(from, to);
   }
   Result<void> remove_file(const platform::WinPath& path) override {
+    if (on_remove_file) {
+      if (std::optional<Error> refused = on_remove_file(path))
+        return *refused;
+    }
     return real_.remove_file(path);
   }
   Result<void> remove_directory(const platform::WinPath& path) override {
