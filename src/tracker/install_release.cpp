@@ -17,6 +17,7 @@
 #include "tracker/change_recovery.h"
 #include "tracker/file_destinations.h"
 #include "tracker/game_locations.h"
+#include "tracker/install_root_guard.h"
 #include "tracker/installed_locations.h"
 #include "tracker/installed_release_source.h"
 #include "tracker/release_change.h"
@@ -137,6 +138,9 @@ Result<InstalledMetadata> install_locked(InstallEnvironment& environment,
   ROVENDAL_ASSIGN_OR_RETURN(std::vector<GameLocation> saved, read_installed_locations(machine));
   ROVENDAL_ASSIGN_OR_RETURN(const std::vector<GameLocation> locations,
                             merge_game_locations(std::move(saved), chosen));
+  // The game folders are used long after they were checked: every folder the change works in
+  // inside one of them must still be the very folder checked here.
+  const GameFolderPins pinned(machine.files(), locations);
   ROVENDAL_ASSIGN_OR_RETURN(const WinPath batch, prepare_download_batch(machine));
   batch_folder.set(batch);
   ROVENDAL_ASSIGN_OR_RETURN(std::vector<PendingReplacement> replacements,

@@ -14,6 +14,7 @@
 #include "tracker/game_install_location.h"
 #include "tracker/game_locations.h"
 #include "tracker/game_plugin_dir.h"
+#include "tracker/install_root_guard.h"
 #include "tracker/installed_locations.h"
 #include "tracker/installed_manifest.h"
 #include "tracker/installed_release.h"
@@ -104,14 +105,17 @@ std::vector<std::string> game_file_names(platform::Machine& machine, const Netwo
 }
 
 Result<void> remove_game_files(platform::Machine& machine, const NetworkConfig& config,
-                               const std::vector<GameLocation>& locations) {
+                               const std::vector<GameLocation>& locations,
+                               const GameFolderPins& pinned) {
   platform::FileSystem& files = machine.files();
   const std::vector<std::string> names = game_file_names(machine, config);
   for (const GameLocation& location : locations) {
+    ROVENDAL_TRY(pinned.check(location.path));
     // Side files of a replacement a crash cut off go first, so none is left behind.
     (void)repair_transaction_leftovers(files, location.path);
     for (const std::string& name : names) {
       const WinPath path = location.path.join(name);
+      ROVENDAL_TRY(pinned.check(location.path));
       if (files.metadata(path, false).ok())
         ROVENDAL_TRY(files.remove_file(path));
     }
@@ -167,10 +171,11 @@ Result<void> uninstall_tracker(platform::Machine& machine, const NetworkConfig& 
           machine, "Another Rovendal install, update, rollback, or uninstall is already running"));
   ROVENDAL_TRY(refuse_while_running(machine, "Uninstall stopped while running"));
   const std::vector<GameLocation> locations = removal_game_locations(machine, ets2, ats);
+  const GameFolderPins pinned(machine.files(), locations);
   platform::Registry& registry = machine.registry();
   for (SupportedGame game : kSupportedGames)
     ROVENDAL_TRY(remove_game_plugin_registration(registry, game_facts(game).name));
-  ROVENDAL_TRY(remove_game_files(machine, config, locations));
+  ROVENDAL_TRY(remove_game_files(machine, config, locations, pinned));
   ROVENDAL_TRY(set_startup_registration(machine, false));
   return remove_folders_and_keys(machine);
 }
