@@ -170,9 +170,9 @@ Result<InstalledMetadata> install_locked(InstallEnvironment& environment,
   change.replacements = std::move(replacements);
   // Asked again right before anything is replaced: the snapshot may have taken a while.
   auto still_idle = refuse_while_running(machine, kStoppedWhileRunning);
-  auto carried = still_idle.ok()
-                     ? carry_out_release_change(machine, config, environment.sections, change)
-                     : still_idle;
+  auto carried = still_idle.ok() ? carry_out_release_change(machine, config, environment.sections,
+                                                            change, &pinned)
+                                 : still_idle;
   if (!carried.ok()) {
     // A snapshot that guarded nothing is dropped; the earlier one stays the user's snapshot.
     auto pending = read_pending_change(machine);

@@ -1,7 +1,6 @@
 #include "tracker/install_root_guard.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "base/utf8.h"
 #include "files/path_rules.h"
@@ -11,18 +10,6 @@
 namespace rovendal::tracker {
 
 namespace {
-
-// The live pins; the transactions that ask guard_install_root may do so from any thread.
-struct LivePins {
-  std::mutex mutex;
-  std::vector<const GameFolderPins*> pins;
-  std::vector<platform::FileSystem*> owners;
-};
-
-LivePins& live_pins() {
-  static LivePins live;
-  return live;
-}
 
 // True when the path with compare key `key` is the one with `outer` or lies below it.
 bool key_is_within(const std::string& key, const std::string& outer) {
@@ -47,22 +34,6 @@ GameFolderPins::GameFolderPins(platform::FileSystem& files,
     auto metadata = files.metadata(location.path, false);
     pins_.push_back({location.path, path_compare_key(location.path.text()),
                      metadata.ok() && metadata->is_reparse_point});
-  }
-  LivePins& live = live_pins();
-  const std::lock_guard lock(live.mutex);
-  live.pins.push_back(this);
-  live.owners.push_back(&files);
-}
-
-GameFolderPins::~GameFolderPins() {
-  LivePins& live = live_pins();
-  const std::lock_guard lock(live.mutex);
-  for (std::size_t index = live.pins.size(); index-- > 0;) {
-    if (live.pins[index] == this) {
-      live.pins.erase(live.pins.begin() + static_cast<std::ptrdiff_t>(index));
-      live.owners.erase(live.owners.begin() + static_cast<std::ptrdiff_t>(index));
-      break;
-    }
   }
 }
 
@@ -104,15 +75,10 @@ Result<void> GameFolderPins::check(const platform::WinPath& folder) const {
   return success();
 }
 
-Result<void> guard_install_root(platform::FileSystem& files, const platform::WinPath& folder) {
-  {
-    LivePins& live = live_pins();
-    const std::lock_guard lock(live.mutex);
-    for (std::size_t index = 0; index < live.pins.size(); ++index) {
-      if (live.owners[index] == &files)
-        ROVENDAL_TRY(live.pins[index]->check(folder));
-    }
-  }
+Result<void> guard_install_root(platform::FileSystem& files, const platform::WinPath& folder,
+                                const GameFolderPins* pins) {
+  if (pins != nullptr)
+    ROVENDAL_TRY(pins->check(folder));
   const std::string root_key = path_compare_key(kTrackerFolder);
   const std::string key = path_compare_key(folder.text());
   const bool inside = key == root_key || (key.size() > root_key.size() &&

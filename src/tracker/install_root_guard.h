@@ -10,13 +10,12 @@
 namespace rovendal::tracker {
 
 // The game plugin folders of one install or uninstall as they were when validated: each folder's
-// canonical path, and whether the folder itself was a reparse point then. While an instance lives,
-// guard_install_root with the same file system also checks every folder inside one of these game
-// folders (see `check`). Instances must not outlive the file system they were made with.
+// canonical path, and whether the folder itself was a reparse point then. guard_install_root given
+// an instance also checks every folder inside one of these game folders (see `check`). Instances
+// must not outlive the file system they were made with.
 class GameFolderPins {
  public:
   GameFolderPins(platform::FileSystem& files, const std::vector<GameLocation>& locations);
-  ~GameFolderPins();
   GameFolderPins(const GameFolderPins&) = delete;
   GameFolderPins& operator=(const GameFolderPins&) = delete;
 
@@ -40,9 +39,11 @@ class GameFolderPins {
 };
 
 // The parent-folder check of every file transaction of the installation: a folder inside the
-// tracker folder "C:\Rovendal" must not be reached through a reparse point; a folder inside a game
-// folder pinned by a live GameFolderPins of the same file system must pass its `check`; other
-// folders (unpinned game folders, the state folder) pass unchecked.
-Result<void> guard_install_root(platform::FileSystem& files, const platform::WinPath& folder);
+// tracker folder "C:\Rovendal" must not be reached through a reparse point; when `pins` is given
+// (made with `files`), every folder must pass its `check`, which holds each folder inside one of
+// its game folders to the state recorded; other folders (unpinned game folders, the state folder)
+// pass unchecked.
+Result<void> guard_install_root(platform::FileSystem& files, const platform::WinPath& folder,
+                                const GameFolderPins* pins = nullptr);
 
 }  // namespace rovendal::tracker

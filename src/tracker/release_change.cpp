@@ -72,11 +72,13 @@ Result<void> finalize(platform::Machine& machine, const NetworkConfig& config,
 // Restores the guarding snapshot after a failed finalisation, recorded first so that a crash
 // during the restore is finished by the next run.
 Result<void> restore_after_failed_finalization(platform::Machine& machine,
-                                               const NetworkConfig& config, PendingChange change) {
+                                               const NetworkConfig& config, PendingChange change,
+                                               const GameFolderPins* pins) {
   change.kind = PendingChange::Kind::restore;
   ROVENDAL_TRY(write_pending_change(machine, change));
-  auto restored =
-      apply_rollback_from(machine, config, WinPath(*change.snapshot_folder), RestoreOptions{});
+  RestoreOptions options;
+  options.pins = pins;
+  auto restored = apply_rollback_from(machine, config, WinPath(*change.snapshot_folder), options);
   if (!restored.ok())
     return std::move(restored).error();
   return success();
@@ -93,7 +95,8 @@ Error finalization_failed_error(const Error& finalization, const Result<void>& r
 }
 
 Result<void> carry_out_release_change(platform::Machine& machine, const NetworkConfig& config,
-                                      CriticalSections* sections, PendingChange change) {
+                                      CriticalSections* sections, PendingChange change,
+                                      const GameFolderPins* pins) {
   platform::FileSystem& files = machine.files();
   change.kind = PendingChange::Kind::install;
   std::vector<FileReplacement> replacements = checked_replacements(change);
@@ -107,7 +110,7 @@ Result<void> carry_out_release_change(platform::Machine& machine, const NetworkC
   crash_point("install.after_record");
   auto applied = apply_file_transaction(
       machine, std::move(replacements),
-      [&files](const WinPath& folder) { return guard_install_root(files, folder); });
+      [&files, pins](const WinPath& folder) { return guard_install_root(files, folder, pins); });
   if (!applied.ok()) {
     // A staged file that is gone or changed fails the change as if it had been checked before the
     // record was written: the same error, and the record as it was before this call.
@@ -131,7 +134,7 @@ Result<void> carry_out_release_change(platform::Machine& machine, const NetworkC
       (void)remove_pending_change(machine);
       return finalized;
     }
-    auto restored = restore_after_failed_finalization(machine, config, change);
+    auto restored = restore_after_failed_finalization(machine, config, change, pins);
     if (restored.ok())
       (void)remove_pending_change(machine);
     return finalization_failed_error(finalized.error(), restored);
@@ -142,7 +145,7 @@ Result<void> carry_out_release_change(platform::Machine& machine, const NetworkC
   if (change.snapshot_folder && files.metadata(WinPath(*change.snapshot_folder), false).ok()) {
     auto promoted = promote_rollback_snapshot(machine, WinPath(*change.snapshot_folder));
     if (!promoted.ok()) {
-      auto restored = restore_after_failed_finalization(machine, config, change);
+      auto restored = restore_after_failed_finalization(machine, config, change, pins);
       if (restored.ok())
         (void)remove_pending_change(machine);
       return finalization_failed_error(promoted.error(), restored);

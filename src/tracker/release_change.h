@@ -5,6 +5,7 @@
 #include "base/result.h"
 #include "platform/machine.h"
 #include "tracker/change_journal.h"
+#include "tracker/install_root_guard.h"
 
 namespace rovendal::tracker {
 
@@ -17,9 +18,12 @@ namespace rovendal::tracker {
 // resume_release_change; it stays when the replacement failed and could not be undone completely
 // (or failed again in a change resumed after a crash), since files of both releases remain.
 // `sections` (may be null) keeps the program's exit from cutting the replacement and finalisation
-// in half. The caller holds the operation lock.
+// in half. `pins` (may be null) are the game folders as validated: every folder the replacement
+// (or the restore of the snapshot) works in inside one of them must still pass their check. The
+// caller holds the operation lock.
 Result<void> carry_out_release_change(platform::Machine& machine, const NetworkConfig& config,
-                                      CriticalSections* sections, PendingChange change);
+                                      CriticalSections* sections, PendingChange change,
+                                      const GameFolderPins* pins = nullptr);
 
 // "Installation finalization failed ..." texts, for callers that restore themselves.
 Error finalization_failed_error(const Error& finalization, const Result<void>& restore);

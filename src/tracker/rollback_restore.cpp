@@ -67,9 +67,10 @@ Result<InstalledMetadata> apply_rollback_from(platform::Machine& machine,
     ROVENDAL_ASSIGN_OR_RETURN(FileReplacement replacement, restore_entry(files, folder, entry));
     replacements.push_back(std::move(replacement));
   }
-  ROVENDAL_TRY(apply_file_transaction(
-      machine, std::move(replacements),
-      [&files](const WinPath& parent) { return guard_install_root(files, parent); }));
+  ROVENDAL_TRY(apply_file_transaction(machine, std::move(replacements),
+                                      [&files, pins = options.pins](const WinPath& parent) {
+                                        return guard_install_root(files, parent, pins);
+                                      }));
   if (options.files_changed != nullptr)
     *options.files_changed = true;
   crash_point("restore.after_files");

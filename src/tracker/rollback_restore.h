@@ -6,6 +6,7 @@
 #include "base/network_config.h"
 #include "base/result.h"
 #include "platform/machine.h"
+#include "tracker/install_root_guard.h"
 #include "tracker/installed_release.h"
 #include "tracker/rollback_records.h"
 
@@ -15,6 +16,8 @@ struct RestoreOptions {
   bool check_installed = false;   // refuse unless the snapshot's replaced release is installed
   bool suppress = false;          // record the replaced release as suppressed afterwards
   bool* files_changed = nullptr;  // when given, set once the backups are in place
+  // When given, the game folders the backups are put back into must still be the pinned ones.
+  const GameFolderPins* pins = nullptr;
 };
 
 // Restores the snapshot in `folder` as one all-or-nothing replacement, then writes its manifest

@@ -200,8 +200,9 @@ TEST_P(GameFolderChangeTest, IsRefusedUnlessItWasThereBefore) {
   }
   ASSERT_FALSE(installed_b.ok());
   EXPECT_EQ(installed_b.error().text(), kChangedError);
-  if (!change.kept_game_file.empty())
+  if (!change.kept_game_file.empty()) {
     EXPECT_EQ(world.read(change.kept_game_file), game_file_bytes(release_a()));
+  }
   EXPECT_EQ(world.installed_files({}), world.expected_files(previous, {}));
   EXPECT_EQ(world.installed_metadata_json(), previous_metadata);
 }
