@@ -9,12 +9,12 @@
 #include "base/crash_point.h"
 #include "platform/emulated_machine.h"
 #include "platform/machine.h"
+#include "services/startup_services.h"
 #include "shell/app_context.h"
 #include "shell/ipc_stdio.h"
 #include "shell/process_entry.h"
-#include "shell/startup_services.h"
 #include "toast_stand_in.h"
-#include "tracker/tracker_startup_services.h"
+#include "tracker/startup/tracker_startup_services.h"
 #include "window_host.h"
 
 namespace {
@@ -51,7 +51,7 @@ int list_crash_points() {
   return 0;
 }
 
-int run_ipc_stdio(platform::Machine& machine, shell::StartupServices& startup,
+int run_ipc_stdio(platform::Machine& machine, services::StartupServices& startup,
                   NetworkConfig network) {
   auto app = shell::AppContext::create(machine, startup, std::move(network));
   if (!app.ok()) {
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   install_toast_stand_in(**machine);
   // The start-up services keep their own copy: `network` moves into the application below.
   const NetworkConfig startup_network = network;
-  std::unique_ptr<shell::StartupServices> startup =
+  std::unique_ptr<services::StartupServices> startup =
       tracker::make_tracker_startup_services(**machine, startup_network);
 
 #if defined(ROVENDAL_TESTING)

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <thread>
 
-#include "shell/toast.h"
+#include "services/toast.h"
 #include "toast_stand_in.h"
 
 namespace rovendal::app {
@@ -17,7 +17,8 @@ class ToastStandIn final : public platform::StandInProgram,
       : fallback_(std::move(fallback)) {}
 
   Result<platform::ProcessOutcome> run(const platform::StandInRun& run) override {
-    std::optional<shell::ToastTexts> texts = shell::toast_texts_of(run.arguments, run.environment);
+    std::optional<services::ToastTexts> texts =
+        services::toast_texts_of(run.arguments, run.environment);
     if (!texts) {
       if (fallback_)
         return fallback_->run(run);
@@ -31,7 +32,7 @@ class ToastStandIn final : public platform::StandInProgram,
   }
 
  private:
-  void show(const shell::ToastTexts& texts) {
+  void show(const services::ToastTexts& texts) {
     std::lock_guard lock(mutex_);
     if (!notify_is_initted() && !notify_init("Rovendal"))
       return;

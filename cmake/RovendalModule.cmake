@@ -1,10 +1,15 @@
 # rovendal_module(NAME DEPS <targets...>)
-# Builds every .cpp in the current folder into the static library rovendal_<NAME>. Files ending in
-# _linux.cpp are the Linux backend and are the only platform-specific ones built here.
+# Builds every .cpp in the current folder and its subfolders into the static library
+# rovendal_<NAME>. A file whose name ends in _linux or _win belongs to that system only; the other
+# system's files are left out, so a second backend sits beside the first without touching it.
 function(rovendal_module name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "_win\\.cpp$")
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_linux\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_win\\.cpp$")
+  endif()
   if(NOT sources)
     add_library(rovendal_${name} INTERFACE)
     target_include_directories(rovendal_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)

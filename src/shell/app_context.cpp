@@ -6,7 +6,7 @@
 namespace rovendal::shell {
 
 Result<std::unique_ptr<AppContext>> AppContext::create(platform::Machine& machine,
-                                                       StartupServices& services,
+                                                       services::StartupServices& services,
                                                        NetworkConfig network) {
   ThreadPoolRuntime::Options options;
   options.workers = std::max(2u, std::thread::hardware_concurrency());

@@ -8,8 +8,8 @@
 #include "base/tasks.h"
 #include "base/wake_signal.h"
 #include "platform/machine.h"
+#include "services/startup_services.h"
 #include "shell/command_context.h"
-#include "shell/startup_services.h"
 
 namespace rovendal::shell {
 
@@ -19,19 +19,19 @@ class AppContext {
  public:
   // Starts the shared multi-threaded runtime; fails when its threads cannot be started.
   static Result<std::unique_ptr<AppContext>> create(platform::Machine& machine,
-                                                    StartupServices& services,
+                                                    services::StartupServices& services,
                                                     NetworkConfig network);
 
   platform::Machine& machine() { return machine_; }
   ThreadPoolRuntime& runtime() { return *runtime_; }
   CriticalSections& critical_sections() { return critical_sections_; }
-  StartupServices& services() { return services_; }
+  services::StartupServices& services() { return services_; }
 
   // What the dispatcher's command bodies run against.
   CommandContext command_context();
 
  private:
-  AppContext(platform::Machine& machine, StartupServices& services, NetworkConfig network,
+  AppContext(platform::Machine& machine, services::StartupServices& services, NetworkConfig network,
              std::unique_ptr<ThreadPoolRuntime> runtime)
       : machine_(machine),
         services_(services),
@@ -39,7 +39,7 @@ class AppContext {
         runtime_(std::move(runtime)) {}
 
   platform::Machine& machine_;
-  StartupServices& services_;
+  services::StartupServices& services_;
   NetworkConfig network_;
   CriticalSections critical_sections_;
   WakeSignal steam_sign_in_cancel_;

@@ -10,7 +10,7 @@
 #include "base/tasks.h"
 #include "base/wake_signal.h"
 #include "platform/machine.h"
-#include "shell/installer_settings.h"
+#include "services/installer_settings.h"
 
 namespace rovendal::shell {
 
@@ -27,7 +27,7 @@ struct CommandContext {
   // Wakes a Steam sign-in that waits for the browser ("cancel_steam_connect").
   WakeSignal* steam_sign_in_cancel = nullptr;
   // Creates (true) or removes (false) the logon task; the settings commands call it.
-  StartupRegistration set_startup_registration;
+  services::StartupRegistration set_startup_registration;
   // The address of the Steam sign-in that waits for the browser, if one does.
   std::function<std::optional<std::string>()> pending_sign_in_url;
   // Opens a web address in the default browser.

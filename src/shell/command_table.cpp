@@ -3,12 +3,12 @@
 #include <array>
 
 #include "releases/release_commands.h"
+#include "services/error_log.h"
+#include "services/installer_settings.h"
+#include "services/not_available.h"
 #include "shell/command_reply.h"
-#include "shell/error_log.h"
-#include "shell/installer_settings.h"
-#include "shell/not_available.h"
 #include "shell/platform_info.h"
-#include "tracker/install_commands.h"
+#include "tracker/install/install_commands.h"
 #include "tracker/tracker_commands.h"
 
 namespace rovendal::shell {
@@ -23,35 +23,36 @@ namespace {
   decl = std::move(ROVENDAL_CONCAT(arg_, __LINE__)).value()
 
 CommandReply reject_not_available(std::string_view what) {
-  return reject_text(not_available_text(what));
+  return reject_text(services::not_available_text(what));
 }
 
 // ---- installer settings, version, platform ----
 
 CommandReply get_settings(const CommandCall& call) {
-  return reply_value(to_json(read_installer_settings(call.context.machine->registry())));
+  return reply_value(
+      services::to_json(services::read_installer_settings(call.context.machine->registry())));
 }
 
 CommandReply set_auto_update(const CommandCall& call) {
   READ_ARG(bool enabled, call.args.boolean("enabled"));
-  return reply_null_or_text(shell::set_auto_update(call.context.machine->registry(), enabled,
-                                                   call.context.set_startup_registration));
+  return reply_null_or_text(services::set_auto_update(call.context.machine->registry(), enabled,
+                                                      call.context.set_startup_registration));
 }
 
 CommandReply set_run_on_startup(const CommandCall& call) {
   READ_ARG(bool enabled, call.args.boolean("enabled"));
-  return reply_null_or_text(shell::set_run_on_startup(call.context.machine->registry(), enabled,
-                                                      call.context.set_startup_registration));
+  return reply_null_or_text(services::set_run_on_startup(call.context.machine->registry(), enabled,
+                                                         call.context.set_startup_registration));
 }
 
 CommandReply set_minimise_on_startup(const CommandCall& call) {
   READ_ARG(bool enabled, call.args.boolean("enabled"));
   return reply_null_or_text(
-      shell::set_minimise_on_startup(call.context.machine->registry(), enabled));
+      services::set_minimise_on_startup(call.context.machine->registry(), enabled));
 }
 
 CommandReply get_installer_version(const CommandCall&) {
-  return reply_value(shell::get_installer_version());
+  return reply_value(services::get_installer_version());
 }
 
 CommandReply get_platform_info_command(const CommandCall&) {
@@ -201,11 +202,13 @@ CommandReply reopen_steam_sign_in(const CommandCall& call) {
     url = call.context.pending_sign_in_url();
   if (!url)
     return reject_text("No Steam sign-in is in progress");
-  Result<void> opened = call.context.open_url ? call.context.open_url(*url)
-                                              : Result<void>(not_available("Opening the browser"));
+  Result<void> opened = call.context.open_url
+                            ? call.context.open_url(*url)
+                            : Result<void>(services::not_available("Opening the browser"));
   if (opened.ok())
     return reply_null();
-  return reject_text(log_error(*call.context.machine, "open Steam sign-in", opened.error().text()));
+  return reject_text(
+      services::log_error(*call.context.machine, "open Steam sign-in", opened.error().text()));
 }
 
 CommandReply disconnect_steam(const CommandCall&) {

@@ -19,7 +19,7 @@ struct CommandCall {
   std::string_view name;
   const CommandArgs& args;
   CommandContext& context;
-  EventSink& events;
+  services::EventSink& events;
   AppControl& app;
 };
 

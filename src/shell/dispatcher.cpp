@@ -12,7 +12,7 @@ namespace rovendal::shell {
 namespace {
 
 CommandReply run_body(const CommandEntry& entry, const std::string& args_json,
-                      CommandContext& context, EventSink& events, AppControl& app) {
+                      CommandContext& context, services::EventSink& events, AppControl& app) {
   CommandArgs args = CommandArgs::parse(entry.name, args_json);
   return entry.run(CommandCall{entry.name, args, context, events, app});
 }
@@ -29,7 +29,7 @@ std::string command_panicked_text(std::string_view name, const Error& boundary_f
 
 }  // namespace
 
-Dispatcher::Dispatcher(CommandContext context, EventSink& events, AppControl& app)
+Dispatcher::Dispatcher(CommandContext context, services::EventSink& events, AppControl& app)
     : context_(std::move(context)),
       events_(events),
       app_(app),

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/event_sink.h"
 #include "shell/command_context.h"
 
 namespace rovendal::shell {
@@ -19,12 +20,7 @@ struct CommandReply {
 };
 using ReplyCallback = std::function<void(CommandReply)>;
 
-// Events from native code to the page ("install_progress", "steam-sign-in-url").
-class EventSink {
- public:
-  virtual ~EventSink() = default;
-  virtual void emit(std::string_view event, std::string payload_json) = 0;
-};
+using services::EventSink;
 
 // What commands may ask of the application itself.
 class AppControl {
@@ -47,7 +43,7 @@ class SerialCommandThread;
 // in order.
 class Dispatcher {
  public:
-  Dispatcher(CommandContext context, EventSink& events, AppControl& app);
+  Dispatcher(CommandContext context, services::EventSink& events, AppControl& app);
   // Finishes the commands in flight, then stops the command thread.
   ~Dispatcher();
   Dispatcher(const Dispatcher&) = delete;
@@ -65,7 +61,7 @@ class Dispatcher {
   void end_call();
 
   CommandContext context_;
-  EventSink& events_;
+  services::EventSink& events_;
   AppControl& app_;
   std::mutex mutex_;
   std::condition_variable idle_;

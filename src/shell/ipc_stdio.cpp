@@ -19,7 +19,7 @@ std::string json_text(const nlohmann::json& value) {
 }
 
 // Writes whole lines, one at a time, in the order they are handed in.
-class LineWriter final : public EventSink {
+class LineWriter final : public services::EventSink {
  public:
   explicit LineWriter(std::ostream& out) : out_(out) {}
 

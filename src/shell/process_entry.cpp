@@ -26,7 +26,7 @@ int run(std::span<const std::string> arguments, ProcessServices& services) {
 void setup_app(AppContext& app, const StartFlags& flags, const std::function<void()>& hide_window) {
   if (flags.launched_with_startup) {
     ThreadPoolRuntime& runtime = app.runtime();
-    StartupServices& services = app.services();
+    services::StartupServices& services = app.services();
     runtime.spawn([&runtime, &services] { services.background_update_task(runtime); });
   }
   if (flags.start_minimised && hide_window)

@@ -7,8 +7,8 @@
 #include "base/network_config.h"
 #include "base/result.h"
 #include "platform/machine.h"
+#include "services/startup_services.h"
 #include "shell/app_context.h"
-#include "shell/startup_services.h"
 #include "shell/webview_data_folder.h"
 
 namespace rovendal::shell {
@@ -48,7 +48,7 @@ class WindowHost {
 struct ProcessServices {
   platform::Machine& machine;
   NetworkConfig network;
-  StartupServices& startup;
+  services::StartupServices& startup;
   WindowHost& window;
   // The accounts of the process token and of the desktop, for the browser data folder.
   std::function<AccountFacts()> read_accounts;

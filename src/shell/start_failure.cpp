@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "shell/error_log.h"
+#include "services/error_log.h"
 
 namespace rovendal::shell {
 
@@ -160,10 +160,10 @@ int handle_window_start_failure(platform::Machine& machine, const WebviewDataCho
       webview_start_diagnostics(choice, failure_text, version_text,
                                 windows_version_text(machine.registry()), machine.files());
   const SetAsideOutcome outcome = set_aside_webview_data(choice, machine.files(), machine.clock());
-  const platform::WinPath log_path = error_log_path(machine);
+  const platform::WinPath log_path = services::error_log_path(machine);
   const bool details_saved =
-      append_error_log(machine.files(), machine.clock(), log_path, "start Rovendal Manager window",
-                       note + suffix_for(outcome))
+      services::append_error_log(machine.files(), machine.clock(), log_path,
+                                 "start Rovendal Manager window", note + suffix_for(outcome))
           .ok();
   show_error_message_box(webview_failure_message(choice, outcome, log_path, details_saved));
   return 1;

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "shell/app_identity.h"
+#include "services/app_identity.h"
 
 namespace rovendal::shell {
 
@@ -231,8 +231,8 @@ WebviewDataChoice prepare_webview_data_folder(Machine& machine, const AccountFac
     base = std::move(own).value();
   }
 
-  const WinPath first = base->join(kAppIdentifier);
-  const WinPath fallback = base->join(std::string(kAppIdentifier) + ".webview");
+  const WinPath first = base->join(services::kAppIdentifier);
+  const WinPath fallback = base->join(std::string(services::kAppIdentifier) + ".webview");
   FileSystem& files = machine.files();
   if (for_desktop_user) {
     choice.source = kSourceDesktopUser;

@@ -5,38 +5,38 @@
 #include <system_error>
 
 #include "base/tasks.h"
-#include "shell/error_log.h"
-#include "shell/installer_settings.h"
+#include "services/error_log.h"
+#include "services/installer_settings.h"
 #include "shell/process_entry.h"
 
 namespace rovendal::shell {
 
-int run_uninstall_mode(platform::Machine& machine, StartupServices& services) {
+int run_uninstall_mode(platform::Machine& machine, services::StartupServices& services) {
   Result<void> outcome = services.uninstall_tracker();
   if (outcome.ok())
     return kExitSuccess;
-  log_error(machine, "uninstall Rovendal", outcome.error().full_text());
+  services::log_error(machine, "uninstall Rovendal", outcome.error().full_text());
   return kExitFailure;
 }
 
-int run_register_startup_mode(platform::Machine& machine, StartupServices& services) {
-  ensure_default_settings(machine.registry());
-  Result<void> outcome = register_startup_from_settings(machine, services);
+int run_register_startup_mode(platform::Machine& machine, services::StartupServices& services) {
+  services::ensure_default_settings(machine.registry());
+  Result<void> outcome = services::register_startup_from_settings(machine, services);
   if (outcome.ok())
     return kExitSuccess;
-  log_error(machine, "register Rovendal startup task", outcome.error());
+  services::log_error(machine, "register Rovendal startup task", outcome.error());
   return kExitFailure;
 }
 
-int run_unregister_startup_mode(platform::Machine& machine, StartupServices& services) {
+int run_unregister_startup_mode(platform::Machine& machine, services::StartupServices& services) {
   Result<void> outcome = services.set_startup_registration(false);
   if (outcome.ok())
     return kExitSuccess;
-  log_error(machine, "unregister Rovendal startup task", outcome.error());
+  services::log_error(machine, "unregister Rovendal startup task", outcome.error());
   return kExitFailure;
 }
 
-int run_background_mode(StartupServices& services) {
+int run_background_mode(services::StartupServices& services) {
   std::unique_ptr<CurrentThreadRuntime> runtime;
   try {
     runtime = std::make_unique<CurrentThreadRuntime>();

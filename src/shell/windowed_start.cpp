@@ -5,10 +5,10 @@
 #include <string>
 
 #include "base/stack_thread.h"
-#include "shell/error_log.h"
-#include "shell/installer_settings.h"
+#include "services/error_log.h"
+#include "services/installer_settings.h"
+#include "services/toast.h"
 #include "shell/start_failure.h"
-#include "shell/toast.h"
 
 namespace rovendal::shell {
 
@@ -19,29 +19,32 @@ constexpr std::string_view kLeftoverInstallerCopy = "C:\\Rovendal\\rovendal-inst
 
 void note_unusual_data_folder(platform::Machine& machine, const WebviewDataChoice& choice) {
   if (webview_data_choice_is_unusual(choice)) {
-    log_error(machine, "WebView2 data folder", describe_webview_data_folder(choice));
+    services::log_error(machine, "WebView2 data folder", describe_webview_data_folder(choice));
   }
 }
 
-void reapply_logon_task(platform::Machine& machine, StartupServices& services) {
-  const InstallerSettings settings = read_installer_settings(machine.registry());
+void reapply_logon_task(platform::Machine& machine, services::StartupServices& services) {
+  const services::InstallerSettings settings =
+      services::read_installer_settings(machine.registry());
   Result<void> registered = services.set_startup_registration(settings.run_on_startup);
   if (!registered.ok())
-    log_error(machine, "register Rovendal startup task", registered.error());
+    services::log_error(machine, "register Rovendal startup task", registered.error());
 }
 
 void announce_installer_hand_over(const CommandLine& line, platform::Machine& machine,
-                                  StartupServices& services) {
+                                  services::StartupServices& services) {
   if (line.installer_updated) {
     services.clear_pending_installer_update().ok();  // a failure is dropped; the toast still shows
-    show_toast_notification(machine, "Rovendal Manager Updated",
-                            "Rovendal Manager v" + get_installer_version() + " is now installed.");
+    services::show_toast_notification(
+        machine, "Rovendal Manager Updated",
+        "Rovendal Manager v" + services::get_installer_version() + " is now installed.");
   } else if (line.installer_update_failed) {
-    log_error(machine, "apply installer update",
-              "The silent installer process returned a non-zero exit code");
-    show_toast_notification(machine, "Rovendal Manager Update Failed",
-                            "The previous version of Rovendal Manager is still available. Open "
-                            "Settings and try the update again.");
+    services::log_error(machine, "apply installer update",
+                        "The silent installer process returned a non-zero exit code");
+    services::show_toast_notification(
+        machine, "Rovendal Manager Update Failed",
+        "The previous version of Rovendal Manager is still available. Open "
+        "Settings and try the update again.");
   }
 }
 
@@ -96,10 +99,11 @@ int run_windowed_start(const CommandLine& line, ProcessServices& services) {
   const WebviewDataChoice choice = prepare_webview_data_folder(
       machine, services.read_accounts ? services.read_accounts() : AccountFacts{});
   note_unusual_data_folder(machine, choice);
-  ensure_default_settings(machine.registry());
+  services::ensure_default_settings(machine.registry());
   remove_leftover_installer_copy(machine.files());
   reapply_logon_task(machine, services.startup);
-  const bool minimise_on_startup = read_installer_settings(machine.registry()).minimise_on_startup;
+  const bool minimise_on_startup =
+      services::read_installer_settings(machine.registry()).minimise_on_startup;
   const bool update_pending = services.startup.has_pending_installer_update().value_or(false);
 
   StartFlags flags;

@@ -1,7 +1,7 @@
 #include "tracker/tracker_commands.h"
 
-#include "tracker/running_games.h"
-#include "tracker/supported_game.h"
+#include "tracker/games/running_games.h"
+#include "tracker/games/supported_game.h"
 
 namespace rovendal::tracker {
 

@@ -13,10 +13,10 @@
 
 #include "base/result.h"
 #include "platform/machine.h"
-#include "tracker/game_compatibility.h"
-#include "tracker/game_logs.h"
-#include "tracker/game_paths.h"
-#include "tracker/startup_registration.h"
+#include "tracker/games/game_compatibility.h"
+#include "tracker/games/game_logs.h"
+#include "tracker/games/game_paths.h"
+#include "tracker/startup/startup_registration.h"
 
 namespace rovendal::tracker {
 

@@ -27,7 +27,7 @@ struct WindowSession::State {
   std::optional<int> exit_code;
 };
 
-class WindowSession::Events : public shell::EventSink {
+class WindowSession::Events : public services::EventSink {
  public:
   explicit Events(std::shared_ptr<State> state) : state_(std::move(state)) {}
   void emit(std::string_view event, std::string payload_json) override {
@@ -84,7 +84,7 @@ WindowSession::WindowSession(std::function<void()> wait_for_critical_sections)
 
 WindowSession::~WindowSession() = default;
 
-shell::EventSink& WindowSession::events() {
+services::EventSink& WindowSession::events() {
   return *events_;
 }
 

@@ -67,7 +67,7 @@ class WindowSession {
 
   // Delivers events to the page of the window "main" (window.__rovendalEmit(name, payload)).
   // Events emitted while no page is loaded are dropped.
-  shell::EventSink& events();
+  services::EventSink& events();
   // request_exit(code): waits for critical sections, then ends the main loop; run_app_window
   // returns `code`. The first request wins. show_window(): shows and focuses the window.
   shell::AppControl& control();

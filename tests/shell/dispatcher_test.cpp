@@ -8,14 +8,14 @@
 #include <gtest/gtest.h>
 
 #include "base/tasks.h"
+#include "services/error_log.h"
 #include "shell/command_table.h"
-#include "shell/error_log.h"
-#include "shell_fixture.h"
+#include "support/temp_machine_fixture.h"
 
 namespace rovendal::shell {
 namespace {
 
-class RecordingEvents final : public EventSink {
+class RecordingEvents final : public services::EventSink {
  public:
   void emit(std::string_view event, std::string payload_json) override {
     std::lock_guard lock(mutex_);
@@ -32,7 +32,7 @@ class RecordingControl final : public AppControl {
   std::vector<int> exit_codes_;
 };
 
-class DispatcherTest : public testing::MachineFixture {
+class DispatcherTest : public test_support::MachineFixture {
  protected:
   void SetUp() override {
     MachineFixture::SetUp();
@@ -218,7 +218,7 @@ TEST_F(DispatcherTest, ReopenSteamSignInWithoutSignInLogsNothing) {
   const CommandReply reply = call("reopen_steam_sign_in");
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.json, "\"No Steam sign-in is in progress\"");
-  auto log = machine().files().metadata(error_log_path(machine()), true);
+  auto log = machine().files().metadata(services::error_log_path(machine()), true);
   EXPECT_FALSE(log.ok());
 }
 
@@ -227,10 +227,10 @@ TEST_F(DispatcherTest, ReopenSteamSignInLogsAFailedOpener) {
   context_.open_url = [](const std::string&) -> Result<void> { return Error("no browser"); };
   const CommandReply reply = call("reopen_steam_sign_in");
   EXPECT_FALSE(reply.ok);
-  EXPECT_EQ(
-      reply.json,
-      nlohmann::json("no browser (logged to " + error_log_path(machine()).text() + ")").dump());
-  EXPECT_NE(read_host_file(host(error_log_path(machine()).text()))
+  EXPECT_EQ(reply.json, nlohmann::json("no browser (logged to " +
+                                       services::error_log_path(machine()).text() + ")")
+                            .dump());
+  EXPECT_NE(read_host_file(host(services::error_log_path(machine()).text()))
                 .find("] open Steam sign-in: no browser\n"),
             std::string::npos);
 }

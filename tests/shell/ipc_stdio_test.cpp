@@ -9,12 +9,12 @@
 
 #include "child_process.h"
 #include "shell/command_table.h"
-#include "shell_fixture.h"
+#include "support/temp_machine_fixture.h"
 
 namespace rovendal::shell {
 namespace {
 
-class IpcStdioTest : public testing::MachineFixture {
+class IpcStdioTest : public test_support::MachineFixture {
  protected:
   std::vector<nlohmann::json> run_lines(const std::string& input) {
     // The release commands fail fast: nothing listens on port 1.

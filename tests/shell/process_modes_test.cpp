@@ -10,21 +10,21 @@
 
 #include "base/crash_point.h"
 #include "child_process.h"
-#include "shell/error_log.h"
-#include "shell_fixture.h"
+#include "services/error_log.h"
+#include "support/temp_machine_fixture.h"
 
 namespace rovendal::shell {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ProcessModesTest : public testing::MachineFixture {
+class ProcessModesTest : public test_support::MachineFixture {
  protected:
   testing::ChildOutcome run(const std::vector<std::string>& arguments) {
     return testing::run_installer(arguments, {{"ROVENDAL_MACHINE_ROOT", root()}}, "", root());
   }
   std::string error_log() {
-    const std::string path = host(error_log_path(machine()).text());
+    const std::string path = host(services::error_log_path(machine()).text());
     return fs::exists(path) ? read_host_file(path) : std::string();
   }
 };
@@ -61,7 +61,7 @@ TEST_F(ProcessModesTest, ExitCodesAndPrecedence) {
   };
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
-    fs::remove_all(fs::path(host(error_log_path(machine()).text())).parent_path());
+    fs::remove_all(fs::path(host(services::error_log_path(machine()).text())).parent_path());
     const testing::ChildOutcome outcome = run(c.arguments);
     EXPECT_EQ(outcome.exit_code, c.exit_code) << outcome.standard_error;
     const std::string log = error_log();

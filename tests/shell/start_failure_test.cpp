@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/error_log.h"
-#include "shell_fixture.h"
+#include "services/error_log.h"
+#include "support/temp_machine_fixture.h"
 
 namespace rovendal::shell {
 namespace {
@@ -28,7 +28,7 @@ class FixedClock final : public Clock {
   std::int64_t seconds_;
 };
 
-class StartFailureTest : public testing::MachineFixture {
+class StartFailureTest : public test_support::MachineFixture {
  protected:
   WebviewDataChoice choice_with_folder() {
     WebviewDataChoice choice;
@@ -138,7 +138,7 @@ TEST_F(StartFailureTest, HandlingLogsTheNoteWithTheSetAsideAndShowsTheMessage) {
       handle_window_start_failure(machine(), choice, "no display", Error("engine missing"),
                                   [&](const std::string& text) { shown = text; });
   EXPECT_EQ(code, 1);
-  const std::string log = read_host_file(host(error_log_path(machine()).text()));
+  const std::string log = read_host_file(host(services::error_log_path(machine()).text()));
   EXPECT_NE(log.find("] start Rovendal Manager window: WebView2 failed to start: no display | "
                      "WebView2 runtime: not found (engine missing) | Windows: " +
                      windows_version_text(machine().registry()) +
@@ -155,12 +155,12 @@ TEST_F(StartFailureTest, HandlingLogsTheNoteWithTheSetAsideAndShowsTheMessage) {
       << log;
   EXPECT_NE(shown.find("Its old data has been set aside."), std::string::npos);
   EXPECT_TRUE(shown.ends_with("Details were saved for Rovendal Support in:\n" +
-                              error_log_path(machine()).text()));
+                              services::error_log_path(machine()).text()));
 }
 
 TEST_F(StartFailureTest, UnwritableLogIsNotClaimedAsSaved) {
   // A file where the log's folder should be keeps the log from being written.
-  const std::string log_folder = error_log_path(machine()).parent()->text();
+  const std::string log_folder = services::error_log_path(machine()).parent()->text();
   fs::create_directories(fs::path(host(log_folder)).parent_path());
   std::ofstream(host(log_folder)) << "in the way";
   std::string shown;

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell_fixture.h"
+#include "support/temp_machine_fixture.h"
 
 namespace rovendal::shell {
 namespace {
@@ -21,7 +21,7 @@ using platform::ValueType;
 const AccountIdentity kUser{"ROVENDAL-PC\\User", "S-1-5-21-100-200-300-1001"};
 const AccountIdentity kAdmin{"ROVENDAL-PC\\Admin", "S-1-5-21-100-200-300-500"};
 
-class WebviewDataFolderTest : public testing::MachineFixture {
+class WebviewDataFolderTest : public test_support::MachineFixture {
  protected:
   std::string own_base() {
     auto base = machine().known_folders().get(platform::KnownFolder::local_app_data);
@@ -210,7 +210,7 @@ TEST(WebviewDataRulesTest, SidStrings) {
     EXPECT_EQ(is_valid_sid_string(text), valid) << text;
 }
 
-class ExpandTest : public testing::MachineFixture {};
+class ExpandTest : public test_support::MachineFixture {};
 
 TEST_F(ExpandTest, ShellFolderValuesExpandOnlyToAbsoluteDrivePaths) {
   machine().environment().set("SystemDrive", "C:");

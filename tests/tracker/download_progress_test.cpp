@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json_writer.h"
-#include "tracker/download_pipeline.h"
+#include "tracker/install/download_pipeline.h"
 
 namespace rovendal::tracker {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "tracker/game_compatibility.h"
-#include "tracker/game_plugin_dir.h"
-#include "tracker/saved_game_roots.h"
+#include "tracker/games/game_compatibility.h"
+#include "tracker/games/game_plugin_dir.h"
+#include "tracker/games/saved_game_roots.h"
 #include "tracker_machine.h"
 
 namespace rovendal::tracker {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tracker/game_logs.h"
+#include "tracker/games/game_logs.h"
 #include "tracker/registry_keys.h"
 #include "tracker/tracker_commands.h"
 #include "tracker_machine.h"

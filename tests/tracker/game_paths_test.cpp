@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "files/capped_read.h"
-#include "shell/error_log.h"
-#include "tracker/game_paths.h"
-#include "tracker/installed_locations.h"
+#include "services/error_log.h"
+#include "tracker/games/game_paths.h"
+#include "tracker/games/installed_locations.h"
 #include "tracker_machine.h"
 
 namespace rovendal::tracker {
@@ -41,7 +41,7 @@ class GamePathsTest : public ::testing::Test {
 
   std::vector<std::string> error_log_lines() {
     Result<std::string> log =
-        read_text_file_capped(machine_.files(), shell::error_log_path(machine_), 1 << 20);
+        read_text_file_capped(machine_.files(), services::error_log_path(machine_), 1 << 20);
     std::vector<std::string> lines;
     if (!log.ok())
       return lines;

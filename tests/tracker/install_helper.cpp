@@ -14,9 +14,9 @@
 #include "base/network_config.h"
 #include "files/operation_lock.h"
 #include "install_machine.h"
-#include "tracker/change_recovery.h"
-#include "tracker/install_release.h"
-#include "tracker/user_rollback.h"
+#include "tracker/install/change_recovery.h"
+#include "tracker/install/install_release.h"
+#include "tracker/rollback/user_rollback.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "files/operation_lock.h"
 #include "install_world.h"
 #include "platform/registry.h"
-#include "tracker/install_commands.h"
-#include "tracker/rollback_restore.h"
+#include "tracker/install/install_commands.h"
+#include "tracker/rollback/rollback_restore.h"
 
 namespace rovendal::tracker {
 namespace {

@@ -24,9 +24,9 @@
 #include "platform/machine.h"
 #include "platform/registry.h"
 #include "release_service.h"
-#include "tracker/install_release.h"
-#include "tracker/installed_release.h"
-#include "tracker/running_games.h"
+#include "tracker/games/running_games.h"
+#include "tracker/install/install_release.h"
+#include "tracker/install/installed_release.h"
 #include "tracker_machine.h"
 
 namespace rovendal::tracker::testing {

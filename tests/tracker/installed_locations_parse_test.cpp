@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tracker/installed_locations.h"
+#include "tracker/games/installed_locations.h"
 
 namespace rovendal::tracker {
 namespace {

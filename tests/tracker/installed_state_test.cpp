@@ -2,11 +2,11 @@
 
 #include "install_world.h"
 #include "platform/registry.h"
-#include "tracker/file_destinations.h"
-#include "tracker/finalize_install.h"
-#include "tracker/game_locations.h"
-#include "tracker/installed_manifest.h"
-#include "tracker/plugin_library.h"
+#include "tracker/games/game_locations.h"
+#include "tracker/install/file_destinations.h"
+#include "tracker/install/finalize_install.h"
+#include "tracker/install/installed_manifest.h"
+#include "tracker/install/plugin_library.h"
 
 namespace rovendal::tracker {
 namespace {

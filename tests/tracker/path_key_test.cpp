@@ -1,4 +1,4 @@
-#include "tracker/path_key.h"
+#include "tracker/games/path_key.h"
 
 #include <gtest/gtest.h>
 

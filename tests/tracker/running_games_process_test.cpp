@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tracker/running_games.h"
+#include "tracker/games/running_games.h"
 #include "tracker/tracker_commands.h"
 #include "tracker_machine.h"
 

@@ -1,4 +1,4 @@
-#include "tracker/running_games.h"
+#include "tracker/games/running_games.h"
 
 #include <gtest/gtest.h>
 

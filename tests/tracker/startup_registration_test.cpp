@@ -1,10 +1,10 @@
-#include "tracker/startup_registration.h"
+#include "tracker/startup/startup_registration.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/task_store.h"
 #include "tracker/registry_keys.h"
-#include "tracker/startup_task_arguments.h"
+#include "tracker/startup/startup_task_arguments.h"
 #include "tracker_machine.h"
 
 namespace rovendal::tracker {

@@ -1,4 +1,4 @@
-#include "tracker/startup_task_arguments.h"
+#include "tracker/startup/startup_task_arguments.h"
 
 #include <gtest/gtest.h>
 

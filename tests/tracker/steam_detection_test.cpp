@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "tracker/game_install_location.h"
-#include "tracker/steam_folders.h"
-#include "tracker/steam_game.h"
+#include "tracker/games/game_install_location.h"
+#include "tracker/games/steam_folders.h"
+#include "tracker/games/steam_game.h"
 #include "tracker_machine.h"
 
 namespace rovendal::tracker {

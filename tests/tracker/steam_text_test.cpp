@@ -1,4 +1,4 @@
-#include "tracker/steam_text.h"
+#include "tracker/games/steam_text.h"
 
 #include <re2/re2.h>
 

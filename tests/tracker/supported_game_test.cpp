@@ -1,4 +1,4 @@
-#include "tracker/supported_game.h"
+#include "tracker/games/supported_game.h"
 
 #include <gtest/gtest.h>
 

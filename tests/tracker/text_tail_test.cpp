@@ -1,4 +1,4 @@
-#include "tracker/text_tail.h"
+#include "tracker/games/text_tail.h"
 
 #include <gtest/gtest.h>
 

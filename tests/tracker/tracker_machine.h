@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/machine.h"
-#include "tracker/supported_game.h"
+#include "tracker/games/supported_game.h"
 
 namespace rovendal::tracker::testing {
 

@@ -3,9 +3,9 @@
 #include "files/operation_lock.h"
 #include "install_world.h"
 #include "platform/registry.h"
-#include "tracker/install_commands.h"
-#include "tracker/registration_removal.h"
-#include "tracker/uninstall.h"
+#include "tracker/install/install_commands.h"
+#include "tracker/uninstall/registration_removal.h"
+#include "tracker/uninstall/uninstall.h"
 
 namespace rovendal::tracker {
 namespace {

@@ -30,8 +30,8 @@
 #include "platform/machine.h"
 #include "platform/registry.h"
 #include "releases/release_resolution.h"
-#include "tracker/download_pipeline.h"
-#include "tracker/install_release.h"
+#include "tracker/install/download_pipeline.h"
+#include "tracker/install/install_release.h"
 
 extern char** environ;
 

@@ -1,0 +1,175 @@
+#include "tracker/install/download_pipeline.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "base/crash_point.h"
+#include "base/http_get.h"
+#include "base/sha256.h"
+#include "files/batch_writer.h"
+#include "files/installer_location.h"
+#include "files/remove_path.h"
+#include "files/reparse_guard.h"
+#include "files/verify_download.h"
+#include "releases/release_addresses.h"
+
+namespace rovendal::tracker {
+
+namespace {
+
+Error larger_than_declared(const ManifestFile& file) {
+  return Error("Downloaded file is larger than declared size for " + file.filename);
+}
+
+// The staged file, hash and count of one download while its body arrives. The body is counted
+// and cut off here, as it arrives; a writer of its own hashes and writes it in larger batches,
+// which overlaps with the transfer.
+class StagedDownload {
+ public:
+  StagedDownload(platform::FileSystem& files, const platform::WinPath& path,
+                 const ManifestFile& file, const ProgressReporter* progress,
+                 DownloadPosition position)
+      : files_(files), path_(path), file_(file), progress_(progress), position_(position) {}
+
+  // Called once per attempt, once the head is accepted: starts the file afresh.
+  Result<void> begin(const HttpHead& head) {
+    if (head.content_length && *head.content_length > file_.size)
+      return larger_than_declared(file_);
+    writer_.reset();
+    out_.reset();
+    pending_.clear();
+    ROVENDAL_TRY(open());
+    received_ = 0;
+    return success();
+  }
+
+  Result<void> receive(std::string_view piece) {
+    if (!out_)
+      return Error("Download body arrived before its head");
+    if (received_ > std::numeric_limits<std::uint64_t>::max() - piece.size())
+      return Error("Downloaded file size overflow");
+    received_ += piece.size();
+    if (received_ > file_.size)
+      return larger_than_declared(file_);
+    ROVENDAL_TRY(write(piece));
+    if (progress_ == nullptr || !*progress_)
+      return success();
+    return (*progress_)(
+        InstallProgress{file_.filename, position_.index + 1, position_.count, received_, file_.size,
+                        overall_percent(position_.done_bytes, received_, position_.total_bytes)});
+  }
+
+  Result<void> finish() {
+    if (!out_) {
+      ROVENDAL_TRY(open());
+    }
+    ROVENDAL_TRY(flush());
+    auto written = writer_->finish();
+    writer_.reset();
+    ROVENDAL_TRY(written);
+    ROVENDAL_TRY(out_->sync());
+    ROVENDAL_TRY(out_->close());
+    out_.reset();
+    return verify_download(file_.filename, file_.size, file_.checksum, received_,
+                           digest_.hex_digest());
+  }
+
+ private:
+  // Chunks arrive a few kilobytes at a time; they reach the writer in larger batches.
+  static constexpr std::size_t kWriteBatch = 1 << 20;
+
+  // The file, emptied, and its writer, which hashes each batch right before writing it.
+  Result<void> open() {
+    ROVENDAL_ASSIGN_OR_RETURN(out_, files_.open(path_, platform::OpenMode::create_or_truncate));
+    digest_ = Sha256();
+    ROVENDAL_ASSIGN_OR_RETURN(writer_, BatchWriter::start(*out_, [this](std::string_view batch) {
+                                digest_.update(batch);
+                              }));
+    return success();
+  }
+
+  Result<void> write(std::string_view piece) {
+    pending_.append(piece);
+    if (pending_.size() < kWriteBatch)
+      return success();
+    return flush();
+  }
+
+  Result<void> flush() {
+    if (pending_.empty())
+      return success();
+    return writer_->write(pending_);
+  }
+
+  platform::FileSystem& files_;
+  const platform::WinPath& path_;
+  const ManifestFile& file_;
+  const ProgressReporter* progress_;
+  DownloadPosition position_;
+  std::unique_ptr<platform::File> out_;
+  Sha256 digest_;  // updated on the writer's thread until the writer has finished
+  // Declared after the file and the digest, so that it goes first and is done with them.
+  std::unique_ptr<BatchWriter> writer_;
+  std::uint64_t received_ = 0;
+  std::string pending_;
+};
+
+}  // namespace
+
+nlohmann::ordered_json to_json(const InstallProgress& progress) {
+  nlohmann::ordered_json json = nlohmann::ordered_json::object();
+  json["file"] = progress.file;
+  json["file_index"] = progress.file_index;
+  json["file_count"] = progress.file_count;
+  json["downloaded"] = progress.downloaded;
+  json["total"] = progress.total;
+  json["overall_percent"] = progress.overall_percent;
+  return json;
+}
+
+double overall_percent(std::uint64_t done_bytes, std::uint64_t received,
+                       std::uint64_t total_bytes) {
+  if (total_bytes == 0)
+    return 0.0;
+  const double percent =
+      static_cast<double>(done_bytes + received) / static_cast<double>(total_bytes) * 100.0;
+  return std::min(percent, 99.0);
+}
+
+std::string staged_file_name(std::size_t index, std::string_view file_name) {
+  return fmt::format("{:03}-{}", index, file_name);
+}
+
+Result<platform::WinPath> prepare_download_batch(platform::Machine& machine) {
+  platform::FileSystem& files = machine.files();
+  ROVENDAL_ASSIGN_OR_RETURN(const platform::WinPath state_dir, installer_state_dir(machine));
+  const platform::WinPath downloads = state_dir.join("downloads");
+  ROVENDAL_TRY(ensure_no_reparse_points(files, downloads));
+  ROVENDAL_TRY(files.create_directories(downloads));
+  ROVENDAL_TRY(ensure_no_reparse_points(files, downloads));
+  const platform::WinPath batch =
+      downloads.join("batch-" + std::to_string(machine.processes().current_process_id()));
+  ROVENDAL_TRY(remove_path(files, batch));
+  ROVENDAL_TRY(files.create_directory(batch));
+  return batch;
+}
+
+Result<void> download_release_file(const HttpClient& client, const NetworkConfig& config,
+                                   platform::FileSystem& files, const ManifestResponse& manifest,
+                                   const ManifestFile& file, const platform::WinPath& staged_path,
+                                   const ProgressReporter* progress, DownloadPosition position) {
+  ROVENDAL_ASSIGN_OR_RETURN(const Url url,
+                            file_download_url(config.file_store_url, manifest, file));
+  StagedDownload download(files, staged_path, file, progress, position);
+  ROVENDAL_TRY(get_with_retry(
+      client, url.serialize(), std::numeric_limits<std::uint64_t>::max(),
+      [&download](std::string_view piece) { return download.receive(piece); },
+      [&download](const HttpHead& head) { return download.begin(head); }));
+  ROVENDAL_TRY(download.finish());
+  crash_point("download.after_file");
+  return success();
+}
+
+}  // namespace rovendal::tracker
