@@ -9,6 +9,7 @@
 #include "diagnostics/diagnostic_json.h"
 #include "diagnostics/diagnostic_text.h"
 #include "diagnostics/installer_facts.h"
+#include "diagnostics/job_inventory.h"
 #include "diagnostics/log_reading.h"
 #include "diagnostics/partial_file.h"
 #include "diagnostics/redaction.h"

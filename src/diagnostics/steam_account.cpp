@@ -20,12 +20,12 @@ constexpr std::uint64_t kIndividualSteamIdBase = 76561197960265728ull;
     return *pattern;                                              \
   }
 
-DIAGNOSTIC_PATTERN(account_block_pattern, R"((?s)"(\d{17}) "\s*\{(.*?)\})")
-DIAGNOSTIC_PATTERN(account_name_pattern, R"((?m)"AccountName"\s+"([^"]*)")")
-DIAGNOSTIC_PATTERN(persona_name_pattern, R"((?m)"PersonaName"\s+"([^"]*)")")
-DIAGNOSTIC_PATTERN(most_recent_pattern, R"((?m)"MostRecent"\s+"([01])")")
-DIAGNOSTIC_PATTERN(timestamp_pattern, R"((?m)"Timestamp"\s+"(\d+)")")
-DIAGNOSTIC_PATTERN(registry_active_user_pattern, R"((?i)"ActiveUser"\s+"(\d+)")")
+DIAGNOSTIC_PATTERN(account_block_pattern, R"re((?s)"(\d{17})"\s*\{(.*?)\})re")
+DIAGNOSTIC_PATTERN(account_name_pattern, R"re((?m)"AccountName"\s+"([^"]*)")re")
+DIAGNOSTIC_PATTERN(persona_name_pattern, R"re((?m)"PersonaName"\s+"([^"]*)")re")
+DIAGNOSTIC_PATTERN(most_recent_pattern, R"re((?m)"MostRecent"\s+"([01])")re")
+DIAGNOSTIC_PATTERN(timestamp_pattern, R"re((?m)"Timestamp"\s+"(\d+)")re")
+DIAGNOSTIC_PATTERN(registry_active_user_pattern, R"re((?i)"ActiveUser"\s+"(\d+)")re")
 
 #undef DIAGNOSTIC_PATTERN
 
