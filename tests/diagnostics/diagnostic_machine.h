@@ -4,6 +4,7 @@
 // modification times, registry values, and the whole seeded machine of the golden reports.
 
 #include <stdlib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdint>

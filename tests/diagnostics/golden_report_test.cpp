@@ -12,6 +12,7 @@
 #include "diagnostics/package_assembly.h"
 #include "diagnostics/redaction.h"
 #include "diagnostics/seeded_machine.h"
+#include "diagnostics/zip_independent_readers.h"
 
 namespace rovendal::diagnostics {
 namespace {
@@ -57,29 +58,42 @@ TEST(GoldenReport, FullMachine) {
   expect_golden("full-diagnostic.json", built.entries["diagnostic.json"]);
   expect_golden("full-diagnostic.txt", built.entries["diagnostic.txt"]);
 
-  const std::vector<std::string> expected_names = {
-      "Rovendal/rovendal.log",
-      "Rovendal/archive/2025-03-06.LOG",
-      "Rovendal/archive/2025-03-05.log",
-      "Game/game.log.txt",
-      "Game/Euro Truck Simulator 2/game.log.txt",
-      "Game/American Truck Simulator/game.log.txt",
-      "Rovendal/tracker-settings.json",
-      "Installer/error.log",
-      "Jobs/Euro Truck Simulator 2/rovendal_jobs/CAR_JOBS/abc/car-2.json",
-      "Jobs/Euro Truck Simulator 2/rovendal_jobs/active/job-1.json",
-      "Jobs/Euro Truck Simulator 2/rovendal_jobs/car_jobs/car-1.json",
-      "Jobs/Euro Truck Simulator 2/rovendal_jobs/completed/2025/job-2.json",
-      "Jobs/Euro Truck Simulator 2/rovendal_jobs/orphaned/job-3.json",
-      "Jobs/Euro Truck Simulator 2/rovendal_jobs/quarantined/bad_name_.json",
-      "Jobs/Euro Truck Simulator 2/rovendal_jobs/state.json",
-      "diagnostic.txt",
-      "diagnostic.json",
+  // Every entry, in order, as the four independent readers must read and extract it: logs
+  // redacted, everything else byte for byte, the reports as the golden files hold them.
+  const std::string jobs = std::string(testing::kEts2) + "\\bin\\win_x64\\rovendal_jobs\\";
+  const std::string jobs_entry = "Jobs/Euro Truck Simulator 2/rovendal_jobs/";
+  const auto source = [&](const std::string& path) { return m.read_windows(path); };
+  const auto redacted = [&](const std::string& path) { return redact_secrets(source(path)); };
+  const std::string local = testing::kLocalAppData;
+  const std::string documents = testing::kDocuments;
+  const std::vector<test_support::ExpectedZipEntry> expected = {
+      {"Rovendal/rovendal.log", redact_secrets(testing::full_tracker_log().substr(3))},
+      {"Rovendal/archive/2025-03-06.LOG", redacted(local + "\\Rovendal\\archive\\2025-03-06.LOG")},
+      {"Rovendal/archive/2025-03-05.log", redacted(local + "\\Rovendal\\archive\\2025-03-05.log")},
+      {"Game/game.log.txt", redact_secrets(testing::full_game_log())},
+      {"Game/Euro Truck Simulator 2/game.log.txt", redact_secrets(testing::full_game_log())},
+      {"Game/American Truck Simulator/game.log.txt",
+       redacted(documents + "\\American Truck Simulator\\game.log.txt")},
+      {"Rovendal/tracker-settings.json",
+       source(std::string(testing::kRoamingAppData) + "\\Rovendal\\tracker-settings.json")},
+      {"Installer/error.log", redacted(local + "\\Rovendal Installer\\error.log")},
+      {jobs_entry + "CAR_JOBS/abc/car-2.json", source(jobs + "CAR_JOBS\\abc\\car-2.json")},
+      {jobs_entry + "active/job-1.json", source(jobs + "active\\job-1.json")},
+      {jobs_entry + "car_jobs/car-1.json", source(jobs + "car_jobs\\car-1.json")},
+      {jobs_entry + "completed/2025/job-2.json", source(jobs + "completed\\2025\\job-2.json")},
+      {jobs_entry + "orphaned/job-3.json", source(jobs + "orphaned\\job-3.json")},
+      {jobs_entry + "quarantined/bad_name_.json", source(jobs + "quarantined\\bad:name?.json")},
+      {jobs_entry + "state.json", source(jobs + "state.json")},
+      {"diagnostic.txt", testing::read_host_bytes(golden_path("full-diagnostic.txt"))},
+      {"diagnostic.json", testing::read_host_bytes(golden_path("full-diagnostic.json"))},
   };
+  test_support::expect_independent_readers_accept(m.host(destination), expected);
+  std::vector<std::string> expected_names;
+  for (const auto& entry : expected)
+    expected_names.push_back(entry.name);
   EXPECT_EQ(built.entries.names, expected_names);
 
   // Logs are stored redacted, everything else byte for byte.
-  const std::string local = testing::kLocalAppData;
   EXPECT_EQ(built.entries["Rovendal/rovendal.log"],
             redact_secrets(testing::full_tracker_log().substr(3)));
   EXPECT_EQ(built.entries["Game/game.log.txt"], redact_secrets(testing::full_game_log()));
