@@ -1,6 +1,5 @@
 #include "diagnostics/tracker_settings_facts.h"
 
-#if __has_include("tracker_settings/settings_file.h")
 #include "tracker_settings/settings_file.h"
 
 namespace rovendal::diagnostics {
@@ -43,19 +42,3 @@ TrackerSettingsFacts read_tracker_settings_facts(platform::FileSystem& files,
 }
 
 }  // namespace rovendal::diagnostics
-#else
-// TEMPORARY until the tracker settings module is merged.
-namespace rovendal::diagnostics {
-std::optional<platform::WinPath> tracker_settings_file(platform::Machine& machine) {
-  auto roaming = machine.known_folders().get(platform::KnownFolder::roaming_app_data);
-  if (!roaming.ok())
-    return std::nullopt;
-  return roaming->join("Rovendal").join("tracker-settings.json");
-}
-TrackerSettingsFacts read_tracker_settings_facts(platform::FileSystem&, const platform::WinPath& path) {
-  TrackerSettingsFacts facts;
-  facts.path = path;
-  return facts;
-}
-}  // namespace rovendal::diagnostics
-#endif

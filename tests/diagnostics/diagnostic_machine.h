@@ -3,8 +3,8 @@
 // An emulated machine for the diagnostic tests: a fixed clock, helpers that seed files with chosen
 // modification times, registry values, and the whole seeded machine of the golden reports.
 
-#include <stdlib.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -116,6 +116,15 @@ class DiagnosticMachine {
     std::stringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+  }
+
+  // A file written through the host, for names the emulated Windows machine refuses.
+  void host_file(std::string_view folder, std::string_view name, std::string_view content,
+                 std::int64_t age_seconds = 0) {
+    const std::string path = host(folder) + "/" + std::string(name);
+    std::ofstream(path, std::ios::binary) << content;
+    const struct timespec times[2] = {{kNow - age_seconds, 0}, {kNow - age_seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
   }
 
   void date(std::string_view path, std::int64_t unix_seconds) {

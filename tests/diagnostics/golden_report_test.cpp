@@ -77,12 +77,13 @@ TEST(GoldenReport, FullMachine) {
       {"Rovendal/tracker-settings.json",
        source(std::string(testing::kRoamingAppData) + "\\Rovendal\\tracker-settings.json")},
       {"Installer/error.log", redacted(local + "\\Rovendal Installer\\error.log")},
-      {jobs_entry + "CAR_JOBS/abc/car-2.json", source(jobs + "CAR_JOBS\\abc\\car-2.json")},
       {jobs_entry + "active/job-1.json", source(jobs + "active\\job-1.json")},
+      {jobs_entry + "car_jobs/abc/car-2.json", source(jobs + "car_jobs\\abc\\car-2.json")},
       {jobs_entry + "car_jobs/car-1.json", source(jobs + "car_jobs\\car-1.json")},
       {jobs_entry + "completed/2025/job-2.json", source(jobs + "completed\\2025\\job-2.json")},
       {jobs_entry + "orphaned/job-3.json", source(jobs + "orphaned\\job-3.json")},
-      {jobs_entry + "quarantined/bad_name_.json", source(jobs + "quarantined\\bad:name?.json")},
+      {jobs_entry + "quarantined/job 4 (copy).json",
+       source(jobs + "quarantined\\job 4 (copy).json")},
       {jobs_entry + "state.json", source(jobs + "state.json")},
       {"diagnostic.txt", testing::read_host_bytes(golden_path("full-diagnostic.txt"))},
       {"diagnostic.json", testing::read_host_bytes(golden_path("full-diagnostic.json"))},
@@ -104,13 +105,13 @@ TEST(GoldenReport, FullMachine) {
   EXPECT_EQ(
       built.entries["Rovendal/tracker-settings.json"],
       m.read_windows(std::string(testing::kRoamingAppData) + "\\Rovendal\\tracker-settings.json"));
-  EXPECT_EQ(built.entries["Jobs/Euro Truck Simulator 2/rovendal_jobs/quarantined/bad_name_.json"],
-            "{\"job\":4}");
   EXPECT_EQ(built.entries["Rovendal/rovendal.log"].find("abc123"), std::string::npos);
   EXPECT_EQ(built.entries["Rovendal/rovendal.log"].find("sk-live-999"), std::string::npos);
 
   EXPECT_EQ(built.result.path, destination);
   EXPECT_EQ(built.result.result, "fail");
+  EXPECT_EQ(built.result.failures,
+            std::vector<std::string>{"game.log.txt was produced by an unexpected game executable"});
   EXPECT_EQ(built.result.job_files_included, 7u);
   EXPECT_EQ(built.result.job_files_skipped, 1u);
   EXPECT_EQ(built.result.size_bytes, testing::read_host_bytes(m.host(destination)).size());
@@ -123,7 +124,9 @@ TEST(GoldenReport, EmptyMachine) {
   const Built built = build_package(m, destination, false);
   expect_golden("empty-diagnostic.json", built.entries["diagnostic.json"]);
   expect_golden("empty-diagnostic.txt", built.entries["diagnostic.txt"]);
-  EXPECT_EQ(built.entries.names, (std::vector<std::string>{"diagnostic.txt", "diagnostic.json"}));
+  // Looking for saved game folders on a machine without the Manager's registration logs that.
+  EXPECT_EQ(built.entries.names,
+            (std::vector<std::string>{"Installer/error.log", "diagnostic.txt", "diagnostic.json"}));
   EXPECT_EQ(built.result.result, "fail");
   EXPECT_EQ(built.result.job_files_included, 0u);
 }

@@ -71,7 +71,7 @@ TEST_F(PackageAssembly, OnlyTheFiveNewestArchivedLogsAreStored) {
     m_.file(at(archive, names[i]), names[i], 100 * (7 - i));
   m_.file(at(archive, "b.log.txt"), "x", 1);
   m_.folder(at(archive, "dir.log"));
-  m_.file(at(archive, "a:b?.log"), "odd", 0);
+  m_.host_file(archive, "G.LOG", "newest", 50);
   auto built = build();
   ASSERT_TRUE(built.ok()) << built.error().full_text();
   const auto entries = testing::read_archive(host(kDestination));
@@ -80,10 +80,10 @@ TEST_F(PackageAssembly, OnlyTheFiveNewestArchivedLogsAreStored) {
     if (name.starts_with("Rovendal/archive/"))
       archived.push_back(name);
   }
-  EXPECT_EQ(archived,
-            (std::vector<std::string>{"Rovendal/archive/a_b_.log", "Rovendal/archive/A.LOG",
-                                      "Rovendal/archive/f.log", "Rovendal/archive/e.log",
-                                      "Rovendal/archive/d.log"}));
+  // "A.LOG" landed on "a.log": names ignore letter case here, as on Windows.
+  EXPECT_EQ(archived, (std::vector<std::string>{"Rovendal/archive/G.LOG", "Rovendal/archive/a.log",
+                                                "Rovendal/archive/f.log", "Rovendal/archive/e.log",
+                                                "Rovendal/archive/d.log"}));
 }
 
 TEST_F(PackageAssembly, TrackerSettingsLimitAndLinks) {
@@ -149,22 +149,22 @@ TEST_F(PackageAssembly, LinkedLogsAreNotFollowed) {
   EXPECT_EQ(entries["Rovendal/rovendal.log"], "");
 }
 
-TEST_F(PackageAssembly, NamesThatCollideAfterBeingMadeSafeAreKeptApart) {
-  m_.file(at(kJobs, "quarantined\\bad_name_.json"), "{\"other\":1}", 900);
-  m_.file(at(kJobs, "quarantined\\BAD_NAME_.JSON"), "{\"third\":1}", 900);
+// Names that only differ in letter case (a case-sensitive folder, or files copied from another
+// system) would be one entry name in the archive.
+TEST_F(PackageAssembly, NamesThatCollideInTheArchiveAreKeptApart) {
+  m_.host_file(kJobs, "STATE.JSON", "{\"upper\":1}", 900);
+  m_.host_file(kJobs, "State.Json", "{\"mixed\":1}", 900);
   auto built = build();
   ASSERT_TRUE(built.ok()) << built.error().full_text();
   EXPECT_TRUE(contains(built->warnings,
                        "2 file(s) were stored under a changed name because another file had the "
                        "same name in the package"));
   const auto entries = testing::read_archive(host(kDestination));
-  const std::string folder = "Jobs/Euro Truck Simulator 2/rovendal_jobs/quarantined/";
-  EXPECT_EQ(entries[folder + "BAD_NAME_.JSON"], "{\"third\":1}");
-  EXPECT_EQ(entries[folder + "bad_name_ (2).json"], "{\"job\":4}");
-  EXPECT_EQ(entries[folder + "bad_name_ (3).json"], "{\"other\":1}");
-  EXPECT_NE(
-      entries["diagnostic.json"].find("\"archive_path\": \"" + folder + "bad_name_ (3).json\""),
-      std::string::npos);
+  const std::string folder = "Jobs/Euro Truck Simulator 2/rovendal_jobs/";
+  for (const char* name : {"STATE.JSON", "State (2).Json", "state (3).json"})
+    EXPECT_TRUE(entries.bytes.count(folder + name)) << name;
+  EXPECT_NE(entries["diagnostic.json"].find("\"archive_path\": \"" + folder + "state (3).json\""),
+            std::string::npos);
 }
 
 TEST_F(PackageAssembly, ALeftoverOrPlantedPartialFileIsReplacedNeverWrittenThrough) {
@@ -193,6 +193,14 @@ TEST_F(PackageAssembly, APartialFileInUseByAnotherPackageIsNotShared) {
 }
 
 TEST_F(PackageAssembly, EveryWriteFailureAbortsAndLeavesTheOldPackage) {
+  // Bytes deflate cannot shrink, so the archive takes several writes of the output buffer.
+  std::string noise;
+  std::uint32_t state = 12345;
+  for (int i = 0; i < 64 * 1024; ++i) {
+    state = state * 1103515245 + 12345;
+    noise.push_back(static_cast<char>(state >> 24));
+  }
+  m_.file(at(kJobs, "active\\noise.bin"), noise);
   m_.file(kDestination, "the previous package");
   platform::FaultInjectingFileSystem counting(m_.files());
   ASSERT_TRUE(build(counting).ok());

@@ -26,6 +26,13 @@ std::map<std::string, std::string> program_environment(const DiagnosticMachine& 
           {"ROVENDAL_RELEASE_STORE_URL", "https://127.0.0.1:1"}};
 }
 
+// The installer's error log (looking for saved game folders on these unregistered machines
+// writes to it; the diagnostic commands' own refusals must not).
+std::string error_log(const DiagnosticMachine& m) {
+  return testing::read_host_bytes(
+      m.host("C:\\Users\\User\\AppData\\Local\\Rovendal Installer\\error.log"));
+}
+
 std::vector<json> recorded_commands(const DiagnosticMachine& m) {
   std::vector<json> commands;
   std::ifstream in(m.root() + "/runner/commands.jsonl");
@@ -114,7 +121,7 @@ TEST(DiagnosticCommands, PackagesGoWhereTheUserChoseWhateverTheName) {
   const std::vector<json> commands = recorded_commands(m);
   ASSERT_FALSE(commands.empty());
   EXPECT_EQ(commands.back()["command_line"],
-            "C:\\Windows\\explorer.exe /select,\"" + cases.back().written + "\"");
+            "\"C:\\Windows\\explorer.exe\" /select,\"" + cases.back().written + "\"");
   EXPECT_EQ(session.finish(), 0);
 }
 
@@ -138,8 +145,7 @@ TEST(DiagnosticCommands, RefusedDestinationsNameTheirProblem) {
     EXPECT_EQ(reply["err"], message) << destination;
   }
   // None of them was logged, and none left the busy flag set.
-  EXPECT_FALSE(std::filesystem::exists(
-      m.host("C:\\Users\\User\\AppData\\Local\\Rovendal Installer\\error.log")));
+  EXPECT_EQ(error_log(m).find("diagnostic package"), std::string::npos) << error_log(m);
   const json made =
       session.call("create_diagnostic_package",
                    {{"destination", "C:\\Users\\User\\ok"}, {"continueWithStaleLogs", true}});
@@ -174,8 +180,7 @@ TEST(DiagnosticCommands, ASecondPackageWhileOneRunsIsRefusedAtOnce) {
   const json done = session.next_reply();
   ASSERT_TRUE(done.contains("ok")) << done;
   EXPECT_NE(done["id"], refused["id"]);
-  EXPECT_FALSE(std::filesystem::exists(
-      m.host("C:\\Users\\User\\AppData\\Local\\Rovendal Installer\\error.log")));
+  EXPECT_EQ(error_log(m).find("diagnostic package"), std::string::npos) << error_log(m);
   // The flag is clear again: a third package is made (past the gate, which now reads its end).
   std::thread release([&] { std::ofstream(gate_host) << "go"; });
   const json third = session.call(
@@ -206,10 +211,9 @@ TEST(DiagnosticCommands, RevealNeedsAPackageOfThisProcessThatStillExists) {
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0]["program"], "C:\\Windows\\explorer.exe");
   EXPECT_EQ(commands[0]["command_line"],
-            "C:\\Windows\\explorer.exe /select,\"C:\\Users\\User\\Desktop\\a b.zip\"");
+            "\"C:\\Windows\\explorer.exe\" /select,\"C:\\Users\\User\\Desktop\\a b.zip\"");
   EXPECT_EQ(commands[0]["detached"], true);
-  EXPECT_FALSE(std::filesystem::exists(
-      m.host("C:\\Users\\User\\AppData\\Local\\Rovendal Installer\\error.log")));
+  EXPECT_EQ(error_log(m).find("diagnostic package"), std::string::npos) << error_log(m);
 }
 
 TEST(DiagnosticCommands, OpenTrackerLogFolderCreatesItAndShowsIt) {
@@ -221,7 +225,7 @@ TEST(DiagnosticCommands, OpenTrackerLogFolderCreatesItAndShowsIt) {
   const std::vector<json> commands = recorded_commands(m);
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0]["command_line"],
-            "C:\\Windows\\explorer.exe C:\\Users\\User\\AppData\\Local\\Rovendal");
+            "\"C:\\Windows\\explorer.exe\" C:\\Users\\User\\AppData\\Local\\Rovendal");
 }
 
 }  // namespace

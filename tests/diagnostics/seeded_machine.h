@@ -41,8 +41,8 @@ inline std::string full_tracker_log() {
 
 inline std::string full_game_log() {
   return "00:00:00.000 : Euro Truck Simulator 2 init\n"
-         "00:00:00.001 : Command line: \"D:\\SteamLibrary\\steamapps\\common\\Euro Truck Simulator "
-         "2\\bin\\win_x64\\eurotrucks2.exe\" -nointro\n"
+         "00:00:00.001 : Command line: \"E:\\Copied Games\\Euro Truck Simulator "
+         "2\\bin\\win_x64\\eurotrucks2.exe -nointro\"\n"
          "00:00:01.000 : [ufs] Loaded pack set version 1.53.2.4s\n"
          "00:00:01.100 : [fs] device \"D:\\mods\\base.scs\" mounted to /base pool.\n"
          "00:00:01.200 : [fs] device D:\\mods\\krone_trailers.scs mounted to /mod pool.\n"
@@ -110,20 +110,19 @@ inline void seed_full_machine(DiagnosticMachine& m) {
          "00:00:00.000 : American Truck Simulator init\n", 25 * 60);
   m.file(at(kDocuments, "Euro Truck Simulator 2\\mod\\a.zip"), "zip");
   m.file(at(kDocuments, "Euro Truck Simulator 2\\mod\\B.scs"), "scs");
-  m.file(at(kDocuments, "Euro Truck Simulator 2\\mod\\b.scs"), "scs");
   m.file(at(kDocuments, "Euro Truck Simulator 2\\mod\\readme.txt"), "txt");
   m.file(at(kDocuments, "Euro Truck Simulator 2\\mod\\dlc_x.scs"), "dlc");
   m.folder(at(kDocuments, "Euro Truck Simulator 2\\mod\\Cargo Pack"));
 
-  // Stored jobs in every bucket, a name that is made safe, and a link that is not followed.
+  // Stored jobs in every bucket and a link that is not followed.
   const std::string jobs = at(kEts2, "bin\\win_x64\\rovendal_jobs");
   m.file(at(jobs, "state.json"), "{\"root\":true}", 3600);
   m.file(at(jobs, "active\\job-1.json"), "{\"job\":1}", 3000);
   m.file(at(jobs, "completed\\2025\\job-2.json"), "{\"job\":2}", 2000);
   m.file(at(jobs, "orphaned\\job-3.json"), "{\"job\":3}", 1000);
-  m.file(at(jobs, "quarantined\\bad:name?.json"), "{\"job\":4}", 900);
+  m.file(at(jobs, "quarantined\\job 4 (copy).json"), "{\"job\":4}", 900);
   m.file(at(jobs, "car_jobs\\car-1.json"), "{\"car\":1}", 800);
-  m.file(at(jobs, "CAR_JOBS\\abc\\car-2.json"), "{\"car\":2}", 700);
+  m.file(at(jobs, "car_jobs\\abc\\car-2.json"), "{\"car\":2}", 700);
   m.link(at(jobs, "state.json"), at(jobs, "linked.json"));
   m.folder(at(kAts, "bin\\win_x64\\rovendal_jobs"));
 }

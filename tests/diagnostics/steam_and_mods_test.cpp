@@ -116,8 +116,9 @@ TEST(ModInventory, MountedArchivesCountsAndRelevance) {
 
 TEST(ModInventory, LocalModsAndWorkshopItems) {
   DiagnosticMachine m;
-  for (const char* name : {"a.zip", "B.scs", "b.scs", "readme.txt", "dlc_x.scs", "dlc_x.zip"})
+  for (const char* name : {"a.zip", "B.scs", "readme.txt", "dlc_x.scs", "dlc_x.zip"})
     m.file(std::string("C:\\Docs\\mod\\") + name, "x");
+  m.host_file("C:\\Docs\\mod", "b.scs", "x");  // beside B.scs, as a case-sensitive folder allows
   m.folder("C:\\Docs\\mod\\C");
   m.folder("C:\\Docs\\mod\\target");
   m.link("C:\\Docs\\mod\\target", "C:\\Docs\\mod\\trailers.scs", true);

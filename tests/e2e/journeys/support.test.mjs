@@ -73,7 +73,7 @@ test("creates a support package where the user chose and shows it", async () => 
 
   // "Show in folder" starts Explorer with the package selected, the path in its own quotes.
   await button(page, "Show in folder").click();
-  const reveal = await explorerRun([`C:\\Windows\\explorer.exe /select,"${destination}"`]);
+  const reveal = await explorerRun([`"C:\\Windows\\explorer.exe" /select,"${destination}"`]);
   assert.ok(reveal, JSON.stringify(recordedCommands()));
   assert.equal(reveal.detached, true);
   assert.equal(await page.locator(".installer-update-message[role=alert]").count(), 0);
@@ -82,8 +82,8 @@ test("creates a support package where the user chose and shows it", async () => 
   await button(page, "Open logs folder").click();
   const profile = session.machineTool("env", "LOCALAPPDATA").trim();
   const opened = await explorerRun([
-    `C:\\Windows\\explorer.exe ${profile}\\Rovendal`,
-    `C:\\Windows\\explorer.exe "${profile}\\Rovendal"`,
+    `"C:\\Windows\\explorer.exe" ${profile}\\Rovendal`,
+    `"C:\\Windows\\explorer.exe" "${profile}\\Rovendal"`,
   ]);
   assert.ok(opened, JSON.stringify(recordedCommands()));
   assert.ok(existsSync(session.hostPath(`${profile}\\Rovendal`)));
