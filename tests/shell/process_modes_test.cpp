@@ -65,12 +65,14 @@ TEST_F(ProcessModesTest, ExitCodesAndPrecedence) {
     const testing::ChildOutcome outcome = run(c.arguments);
     EXPECT_EQ(outcome.exit_code, c.exit_code) << outcome.standard_error;
     const std::string log = error_log();
-    if (c.logged.empty())
+    if (c.logged.empty()) {
       EXPECT_EQ(log, "");
-    else
+    } else {
       EXPECT_NE(log.find(c.logged), std::string::npos) << log;
-    if (c.only_entry)
+    }
+    if (c.only_entry) {
       EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    }
   }
 }
 
