@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/machine.h"
+#include "platform/machine_wrapper.h"
 #include "tracker/games/supported_game.h"
 
 namespace rovendal::tracker::testing {
@@ -141,32 +142,22 @@ class ScriptedRunner final : public platform::ProcessRunner {
 
 // The emulated machine with a scripted runner (unless told to keep the machine's own) and, when
 // set, a chosen running executable.
-class ScriptedMachine final : public platform::Machine {
+class ScriptedMachine final : public platform::MachineWrapper {
  public:
-  explicit ScriptedMachine(platform::Machine& inner) : inner_(inner) {}
+  explicit ScriptedMachine(platform::Machine& inner) : MachineWrapper(inner) {}
 
-  platform::FileSystem& files() override { return inner_.files(); }
-  platform::Registry& registry() override { return inner_.registry(); }
-  platform::Environment& environment() override { return inner_.environment(); }
-  platform::KnownFolders& known_folders() override { return inner_.known_folders(); }
-  platform::ProcessList& processes() override { return inner_.processes(); }
   platform::ProcessRunner& runner() override {
-    return use_machine_runner ? inner_.runner() : scripted_runner;
+    return use_machine_runner ? MachineWrapper::runner() : scripted_runner;
   }
-  Clock& clock() override { return inner_.clock(); }
-  platform::Accounts& accounts() override { return inner_.accounts(); }
   Result<platform::WinPath> current_executable() override {
     if (executable)
       return *executable;
-    return inner_.current_executable();
+    return MachineWrapper::current_executable();
   }
 
   ScriptedRunner scripted_runner;
   bool use_machine_runner = false;  // run the emulated machine's own stand-ins instead
   std::optional<platform::WinPath> executable;
-
- private:
-  platform::Machine& inner_;
 };
 
 inline constexpr std::string_view kInstallerFolder = "C:\\Program Files\\Rovendal Installer";
