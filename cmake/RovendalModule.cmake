@@ -22,7 +22,8 @@ function(rovendal_module name)
 endfunction()
 
 # rovendal_tests(NAME DEPS <targets...>)
-# Builds every *_test.cpp in the current folder into <NAME>_tests and registers each test case.
+# Builds every *_test.cpp in the current folder into <NAME>_tests, linked with the shared test
+# helpers (tests/support), and registers each test case.
 function(rovendal_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS;EXTRA_SOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -31,6 +32,7 @@ function(rovendal_tests name)
   endif()
   add_executable(${name}_tests ${sources} ${ARG_EXTRA_SOURCES})
   target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} rovendal_test_support GTest::gtest
+                                              GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()

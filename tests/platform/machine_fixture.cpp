@@ -1,29 +1,6 @@
 #include "machine_fixture.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 namespace rovendal::platform::testing {
-
-TemporaryRoot::TemporaryRoot() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "rovendal-machine-XXXXXX");
-  if (mkdtemp(pattern.data()) == nullptr)
-    std::abort();
-  path_ = pattern;
-}
-
-TemporaryRoot::~TemporaryRoot() {
-  std::error_code ignored;
-  // Read-only entries would not stop the root user, but give every folder write access anyway.
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void TemporaryRoot::write(const std::string& relative, const std::string& content) const {
-  std::ofstream(path_ + "/" + relative, std::ios::binary) << content;
-}
 
 void MachineTest::reopen() {
   machine_.reset();
@@ -59,15 +36,6 @@ std::string MachineTest::read_file(const std::string& windows_path) {
     content.append(reinterpret_cast<const char*>(buffer), *count);
   }
   return content;
-}
-
-std::string read_host(const std::string& host_path) {
-  std::ifstream file(host_path, std::ios::binary);
-  if (!file)
-    return "<missing>";
-  std::ostringstream content;
-  content << file.rdbuf();
-  return content.str();
 }
 
 }  // namespace rovendal::platform::testing

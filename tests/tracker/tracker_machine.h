@@ -4,8 +4,6 @@
 // values and game folders through the machine itself, and a wrapper that swaps in a scripted
 // process runner and a chosen running executable.
 
-#include <stdlib.h>
-
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -17,41 +15,16 @@
 
 #include "platform/machine.h"
 #include "platform/machine_wrapper.h"
+#include "support/temp_machine.h"
 #include "tracker/games/supported_game.h"
 
 namespace rovendal::tracker::testing {
 
-class TempMachine {
+// Drive C: comes with the machine; the tests also put games and libraries on D: to G:.
+class TempMachine : public test_support::TempMachine {
  public:
-  TempMachine() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tracker-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-      ADD_FAILURE() << "mkdtemp failed";
-    root_ = pattern;
-    // Drive C: comes with the machine; the tests also put games and libraries on D: to G:.
-    for (char letter = 'd'; letter <= 'g'; ++letter) {
-      std::filesystem::create_directories(root_ + "/drive_" + letter);
-    }
-    Result<std::unique_ptr<platform::Machine>> opened = platform::open_emulated_machine(root_);
-    if (!opened.ok()) {
-      ADD_FAILURE() << "open_emulated_machine: " << opened.error().full_text();
-      return;
-    }
-    machine_ = std::move(opened).value();
-  }
-  ~TempMachine() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  TempMachine(const TempMachine&) = delete;
-  TempMachine& operator=(const TempMachine&) = delete;
-
-  platform::Machine& machine() { return *machine_; }
-  const std::string& host_root() const { return root_; }
-
- private:
-  std::string root_;
-  std::unique_ptr<platform::Machine> machine_;
+  TempMachine() : test_support::TempMachine("tracker-test", "defg") {}
+  const std::string& host_root() const { return root(); }
 };
 
 inline platform::WinPath win(std::string_view text) {
