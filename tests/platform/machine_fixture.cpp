@@ -1,5 +1,7 @@
 #include "machine_fixture.h"
 
+#include "support/machine_files.h"
+
 namespace rovendal::platform::testing {
 
 void MachineTest::reopen() {
@@ -24,18 +26,10 @@ void MachineTest::write_file(const std::string& windows_path, const std::string&
 }
 
 std::string MachineTest::read_file(const std::string& windows_path) {
-  Result<std::unique_ptr<File>> file = files().open(WinPath(windows_path), OpenMode::read);
-  if (!file.ok())
-    return "<" + file.error().text() + ">";
-  std::string content;
-  std::byte buffer[4096];
-  while (true) {
-    Result<std::size_t> count = (*file)->read(buffer);
-    if (!count.ok() || *count == 0)
-      break;
-    content.append(reinterpret_cast<const char*>(buffer), *count);
-  }
-  return content;
+  Result<std::string> content = test_support::read_machine_file(files(), WinPath(windows_path));
+  if (!content.ok())
+    return "<" + content.error().text() + ">";
+  return std::move(content).value();
 }
 
 }  // namespace rovendal::platform::testing

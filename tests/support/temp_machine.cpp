@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/emulated_paths.h"
+#include "support/machine_files.h"
 
 namespace rovendal::test_support {
 
@@ -42,18 +43,10 @@ void TempMachine::write(const std::string& windows_path, const std::string& cont
 }
 
 std::optional<std::string> TempMachine::read(const std::string& windows_path) {
-  auto file = files().open(platform::WinPath(windows_path), platform::OpenMode::read);
-  if (!file.ok())
+  Result<std::string> content = read_machine_file(files(), platform::WinPath(windows_path));
+  if (!content.ok())
     return std::nullopt;
-  std::string content;
-  std::byte buffer[4096];
-  for (;;) {
-    auto count = (*file)->read(buffer);
-    if (!count.ok() || *count == 0)
-      break;
-    content.append(reinterpret_cast<const char*>(buffer), *count);
-  }
-  return content;
+  return std::move(content).value();
 }
 
 bool TempMachine::exists(const std::string& windows_path) {
