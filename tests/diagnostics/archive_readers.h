@@ -1,12 +1,9 @@
 #pragma once
 
-// Independent readers of the packages: Python's zipfile, unzip, zipinfo and bsdtar.
-
-#include <stdio.h>
-#include <sys/wait.h>
+// A package read back by independent readers: unzip, zipinfo and bsdtar must accept it, and
+// Python's zipfile extracts every entry, whose bytes the tests then look at.
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -14,43 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include "diagnostics/zip_independent_readers.h"
+#include "support/host_files.h"
+
 namespace rovendal::diagnostics::testing {
 
-struct CommandOutput {
-  int status = -1;
-  std::string output;
-};
-
-inline CommandOutput run_command(const std::string& command) {
-  CommandOutput result;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr)
-    return result;
-  char buffer[4096];
-  std::size_t read = 0;
-  while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    result.output.append(buffer, read);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-inline std::string shell_quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'')
-      quoted += "'\\''";
-    else
-      quoted += c;
-  }
-  return quoted + "'";
-}
-
 inline std::string read_host_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  return test_support::read_host_file(path).value_or("");
 }
 
 struct ArchiveEntries {
@@ -63,37 +30,33 @@ struct ArchiveEntries {
   }
 };
 
-// Checks the archive with all four readers and extracts it with Python's zipfile; answers every
-// entry's name (in archive order) and bytes.
 inline ArchiveEntries read_archive(const std::string& zip_host_path) {
   ArchiveEntries entries;
-  const std::string quoted = shell_quote(zip_host_path);
-  const CommandOutput unzip = run_command("unzip -t " + quoted);
-  EXPECT_EQ(unzip.status, 0) << unzip.output;
-  const CommandOutput zipinfo = run_command("zipinfo " + quoted);
-  EXPECT_EQ(zipinfo.status, 0) << zipinfo.output;
-  const CommandOutput bsdtar = run_command("bsdtar -tf " + quoted);
-  EXPECT_EQ(bsdtar.status, 0) << bsdtar.output;
-
+  for (const auto& [program, arguments] :
+       std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"/usr/bin/unzip", {"-t", zip_host_path}},
+           {"/usr/bin/zipinfo", {zip_host_path}},
+           {"/usr/bin/bsdtar", {"-tf", zip_host_path}}}) {
+    const auto checked = test_support::run_reader(program, arguments);
+    EXPECT_EQ(checked.exit_code, 0)
+        << program << ": " << checked.standard_output << checked.standard_error;
+  }
   const std::string out = zip_host_path + ".extracted";
   std::filesystem::remove_all(out);
-  const std::string script =
+  std::filesystem::create_directories(out);
+  static const char* const kScript =
       "import sys, zipfile, os\n"
       "z = zipfile.ZipFile(sys.argv[1])\n"
-      "bad = z.testzip()\n"
-      "assert bad is None, bad\n"
+      "assert z.testzip() is None\n"
       "for i, info in enumerate(z.infolist()):\n"
       "    assert info.flag_bits & 0x800, info.filename\n"
       "    with open(os.path.join(sys.argv[2], '%05d' % i), 'wb') as f:\n"
       "        f.write(z.read(info))\n"
       "    print(info.filename)\n";
-  std::filesystem::create_directories(out);
-  const CommandOutput python =
-      run_command("python3 -c " + shell_quote(script) + " " + quoted + " " + shell_quote(out));
-  EXPECT_EQ(python.status, 0) << python.output;
-  if (python.status != 0)
-    return entries;
-  std::istringstream names(python.output);
+  const auto python =
+      test_support::run_reader("/usr/bin/python3", {"-c", kScript, zip_host_path, out});
+  EXPECT_EQ(python.exit_code, 0) << python.standard_output << python.standard_error;
+  std::istringstream names(python.standard_output);
   std::string name;
   for (int index = 0; std::getline(names, name); ++index) {
     char file[16];

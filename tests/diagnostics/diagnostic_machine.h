@@ -18,25 +18,17 @@
 #include <gtest/gtest.h>
 
 #include "base/clock.h"
-#include "platform/emulated_paths.h"
 #include "platform/machine.h"
+#include "support/fixed_clock.h"
+#include "support/host_files.h"
+#include "support/temp_machine.h"
 
 namespace rovendal::diagnostics::testing {
 
 // The moment every diagnostic test collects at: 2025-03-07 09:05:01 UTC.
 inline constexpr std::int64_t kNow = 1741338301;
 
-class FixedClock final : public Clock {
- public:
-  std::int64_t unix_seconds() override { return now; }
-  std::chrono::steady_clock::time_point steady_now() override {
-    return std::chrono::steady_clock::now();
-  }
-  void sleep_for(std::chrono::milliseconds) override {}
-  std::int64_t now = kNow;
-};
-
-// The emulated machine with the clock fixed.
+// The emulated machine with the clock fixed at kNow.
 class FixedClockMachine final : public platform::Machine {
  public:
   explicit FixedClockMachine(platform::Machine& real) : real_(real) {}
@@ -50,48 +42,21 @@ class FixedClockMachine final : public platform::Machine {
   platform::Accounts& accounts() override { return real_.accounts(); }
   Result<platform::WinPath> current_executable() override { return real_.current_executable(); }
 
-  FixedClock& fixed_clock() { return clock_; }
-
  private:
   platform::Machine& real_;
-  FixedClock clock_;
+  test_support::FixedClock clock_{kNow};
 };
 
+// A fresh machine with drives C: and D: and helpers that seed it with dated files.
 class DiagnosticMachine {
  public:
-  DiagnosticMachine() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "diagnostics-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-      ADD_FAILURE() << "mkdtemp failed";
-    root_ = pattern;
-    std::filesystem::create_directories(root_ + "/drive_d");
-    auto opened = platform::open_emulated_machine(root_);
-    if (!opened.ok()) {
-      ADD_FAILURE() << opened.error().full_text();
-      return;
-    }
-    real_ = std::move(opened).value();
-    machine_ = std::make_unique<FixedClockMachine>(*real_);
-  }
-  ~DiagnosticMachine() {
-    machine_.reset();
-    real_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  DiagnosticMachine(const DiagnosticMachine&) = delete;
-  DiagnosticMachine& operator=(const DiagnosticMachine&) = delete;
+  DiagnosticMachine() : temp_("diagnostics-test", "d"), machine_(temp_.machine()) {}
 
-  FixedClockMachine& machine() { return *machine_; }
-  platform::FileSystem& files() { return machine_->files(); }
-  const std::string& root() const { return root_; }
-
+  FixedClockMachine& machine() { return machine_; }
+  platform::FileSystem& files() { return machine_.files(); }
+  const std::string& root() const { return temp_.root(); }
   std::string host(std::string_view windows_path) const {
-    auto mapped =
-        platform::EmulatedPaths(root_).to_host(platform::WinPath(std::string(windows_path)));
-    EXPECT_TRUE(mapped.ok()) << windows_path;
-    return mapped.ok() ? *mapped : std::string();
+    return temp_.host(std::string(windows_path));
   }
 
   void folder(std::string_view path) {
@@ -112,10 +77,7 @@ class DiagnosticMachine {
   }
 
   std::string read_windows(const std::string& path) const {
-    std::ifstream in(host(path), std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return test_support::read_host_file(host(path)).value_or("");
   }
 
   // A file written through the host, for names the emulated Windows machine refuses.
@@ -133,14 +95,12 @@ class DiagnosticMachine {
   }
 
   void link(std::string_view target, std::string_view link_path, bool directory = false) {
-    auto made = files().create_link(platform::WinPath(std::string(target)),
-                                    platform::WinPath(std::string(link_path)), directory);
-    ASSERT_TRUE(made.ok()) << link_path << ": " << made.error().full_text();
+    temp_.link(std::string(target), std::string(link_path), directory);
   }
 
   void registry_text(platform::Hive hive, std::string_view key, std::string_view name,
                      std::string_view value) {
-    ASSERT_TRUE(machine_->registry()
+    ASSERT_TRUE(machine_.registry()
                     .set_value(hive, key, name, platform::RegistryValue::string(value),
                                platform::RegistryView::view64)
                     .ok());
@@ -148,15 +108,13 @@ class DiagnosticMachine {
 
   void registry_value(platform::Hive hive, std::string_view key, std::string_view name,
                       const platform::RegistryValue& value) {
-    ASSERT_TRUE(machine_->registry()
-                    .set_value(hive, key, name, value, platform::RegistryView::view64)
-                    .ok());
+    ASSERT_TRUE(
+        machine_.registry().set_value(hive, key, name, value, platform::RegistryView::view64).ok());
   }
 
  private:
-  std::string root_;
-  std::unique_ptr<platform::Machine> real_;
-  std::unique_ptr<FixedClockMachine> machine_;
+  test_support::TempMachine temp_;
+  FixedClockMachine machine_;
 };
 
 }  // namespace rovendal::diagnostics::testing
