@@ -23,16 +23,34 @@ std::string trimmed_output(const std::string& bytes) {
   return text.substr(first, last - first + 1);
 }
 
-// The literal's text: '' read as one quote. Nothing when a lone quote would end it early.
+// The length of the quote character PowerShell ends a single-quoted literal at (the apostrophe
+// and U+2018 to U+201B) at the start of `text`, or 0.
+std::size_t quote_length(std::string_view text) {
+  if (text.starts_with('\''))
+    return 1;
+  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xE2 &&
+      static_cast<unsigned char>(text[1]) == 0x80 && static_cast<unsigned char>(text[2]) >= 0x98 &&
+      static_cast<unsigned char>(text[2]) <= 0x9B) {
+    return 3;
+  }
+  return 0;
+}
+
+// The literal's text: each doubled quote character read as one. Nothing when a lone one would end
+// the literal early.
 std::optional<std::string> unescape_single_quoted(std::string_view literal) {
   std::string text;
-  for (std::size_t i = 0; i < literal.size(); ++i) {
-    text += literal[i];
-    if (literal[i] == '\'') {
-      if (i + 1 >= literal.size() || literal[i + 1] != '\'')
-        return std::nullopt;
-      ++i;
+  while (!literal.empty()) {
+    const std::size_t quote = quote_length(literal);
+    if (quote == 0) {
+      text += literal.front();
+      literal.remove_prefix(1);
+      continue;
     }
+    if (literal.substr(quote, quote) != literal.substr(0, quote))
+      return std::nullopt;
+    text += literal.substr(0, quote);
+    literal.remove_prefix(2 * quote);
   }
   return text;
 }

@@ -98,8 +98,8 @@ class CodeSigning {
     run_tool(
         "/usr/bin/openssl",
         {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", path(name + ".key"), "-out",
-         path(name + ".pem"), "-days", "3", "-subj", "/CN=" + name + " Code Root", "-config",
-         "/etc/ssl/openssl.cnf", "-extensions", "root", "-extfile", path("ext.cnf")});
+         path(name + ".pem"), "-days", "3", "-subj", "/CN=" + name + " Code Root", "-addext",
+         "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
   }
 
   // A code-signing certificate `name` issued by `root`, with the subject given in OpenSSL's

@@ -39,7 +39,7 @@ TEST(InstallerUpdateRules, AppliesTheRulesInOrder) {
       {"valid", [](auto&) {}, "ok 1.3.0"},
       {"padded version", [](auto& i) { i.version = " 1.3.0 "; }, "ok 1.3.0"},
       {"bad version", [](auto& i) { i.version = "1.3"; },
-       "unexpected end of input while parsing minor version number"},
+       "unexpected end of input after minor version number"},
       {"blank release time", [](auto& i) { i.released_at = " \t "; },
        "Installer update has an invalid release timestamp"},
       {"64-byte release time", [](auto& i) { i.released_at = std::string(64, 'x'); }, "ok 1.3.0"},

@@ -54,7 +54,7 @@ TEST_F(SelfUpdateJourney, ChecksStagesRestartsIntoTheNewVersionAndClearsTheRecor
                                           "\\installer-update\\1.3.0\\" + kSetupName +
                                           "\" /S /UPDATE");
   EXPECT_EQ(setup[0]["exit_code"], 0);
-  const auto restart = records_of(records, "--installer-updated");
+  const auto restart = records_of(records, "\" --installer-updated");
   ASSERT_EQ(restart.size(), 1u) << command_log();
   EXPECT_EQ(restart[0]["command_line"], "\"" + std::string(kManagerExe) + "\" --installer-updated");
   // The restarted Manager announced itself.

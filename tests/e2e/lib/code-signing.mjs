@@ -61,7 +61,8 @@ export function makeManagerUpdate({ version = "1.3.0", signed = true } = {}) {
       "[signer]\nbasicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n",
   );
   run("openssl", ["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", at("root.key"), "-out", at("root.pem"),
-    "-days", "3", "-subj", "/CN=Journey Code Root", "-extensions", "root", "-extfile", at("ext.cnf")]);
+    "-days", "3", "-subj", "/CN=Journey Code Root", "-addext", "basicConstraints=critical,CA:TRUE",
+    "-addext", "keyUsage=critical,keyCertSign,cRLSign"]);
   run("openssl", ["req", "-newkey", "rsa:2048", "-nodes", "-keyout", at("maker.key"), "-out", at("maker.csr"),
     "-subj", MAKER_SUBJECT]);
   run("openssl", ["x509", "-req", "-in", at("maker.csr"), "-CA", at("root.pem"), "-CAkey", at("root.key"),
