@@ -6,23 +6,13 @@
 #include "base/sha256.h"
 #include "base/url.h"
 #include "files/remove_path.h"
+#include "releases/install_location_rules.h"
 
 namespace rovendal::update {
 
 namespace {
 
 constexpr std::string_view kTooLarge = "Installer download is larger than its declared size";
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i]))
-      return false;
-  }
-  return true;
-}
 
 // Streams the body into `target`, counting and hashing it.
 class DownloadSink {
@@ -68,7 +58,7 @@ Result<void> receive(const HttpClient& client, const InstallerUpdateFile& file,
     return Error("Installer download size mismatch: expected " + std::to_string(file.size) +
                  ", received " + std::to_string(sink.received()));
   }
-  if (!equal_ignoring_ascii_case(sink.hex_digest(), file.sha256))
+  if (ascii_lowercase(sink.hex_digest()) != ascii_lowercase(file.sha256))
     return Error("Installer download failed SHA-256 verification");
   return success();
 }

@@ -9,6 +9,7 @@
 #include "files/installer_location.h"
 #include "files/remove_path.h"
 #include "files/reparse_guard.h"
+#include "releases/install_location_rules.h"
 #include "releases/release_identifiers.h"
 #include "update/installer_update_rules.h"
 #include "update/installer_update_signature.h"
@@ -56,17 +57,6 @@ Result<std::string> hash_open_file(platform::File& file, std::uint64_t expected_
   return digest.hex_digest();
 }
 
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i]))
-      return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 Result<platform::WinPath> installer_update_dir(platform::Machine& machine,
@@ -94,7 +84,7 @@ Result<void> verify_staged_installer(platform::Machine& machine, const platform:
     return Error(std::string(kStagedSizeMismatch));
   ROVENDAL_ASSIGN_OR_RETURN(const std::string digest, hash_open_file(*handle, file.size));
   (void)handle->close();
-  if (!equal_ignoring_ascii_case(digest, file.sha256))
+  if (ascii_lowercase(digest) != ascii_lowercase(file.sha256))
     return Error("Staged installer failed SHA-256 verification");
   return success();
 }
