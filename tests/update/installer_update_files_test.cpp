@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/sha256.h"
+#include "platform/machine_wrapper.h"
 #include "support/temp_machine_fixture.h"
 #include "update/installer_update_files.h"
 #include "update/installer_update_signature.h"
@@ -16,18 +17,11 @@ constexpr const char* kRecord =
     "C:\\Program Files\\Rovendal Manager\\.rovendal-state\\pending-installer-update.json";
 const std::string kSetupBytes = "MZ a setup program";
 
-// The registered Manager runs; PowerShell runs are recorded and answer what `signature_exit` says.
-class SignedMachine final : public platform::Machine {
+// The registered Manager runs; PowerShell runs are recorded and end with `Runner::exit_code`.
+class SignedMachine final : public platform::MachineWrapper {
  public:
-  explicit SignedMachine(platform::Machine& real) : real_(real) {}
-  platform::FileSystem& files() override { return real_.files(); }
-  platform::Registry& registry() override { return real_.registry(); }
-  platform::Environment& environment() override { return real_.environment(); }
-  platform::KnownFolders& known_folders() override { return real_.known_folders(); }
-  platform::ProcessList& processes() override { return real_.processes(); }
+  using MachineWrapper::MachineWrapper;
   platform::ProcessRunner& runner() override { return runner_; }
-  Clock& clock() override { return real_.clock(); }
-  platform::Accounts& accounts() override { return real_.accounts(); }
   Result<platform::WinPath> current_executable() override { return platform::WinPath(kExe); }
 
   class Runner final : public platform::ProcessRunner {
@@ -46,9 +40,6 @@ class SignedMachine final : public platform::Machine {
     std::vector<platform::ProcessRequest> requests;
   };
   Runner runner_;
-
- private:
-  platform::Machine& real_;
 };
 
 class PendingInstallerUpdateTest : public test_support::MachineFixture {

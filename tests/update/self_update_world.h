@@ -23,7 +23,7 @@
 #include "platform/emulated_machine.h"
 #include "platform/emulated_paths.h"
 #include "services/error_log.h"
-#include "shell/child_process.h"
+#include "support/child_process.h"
 #include "update/code_signing.h"
 
 namespace rovendal::update::testing {
@@ -179,7 +179,8 @@ class SelfUpdateWorld : public ::testing::Test {
       input += "{\"id\":" + std::to_string(i + 1) + ",\"cmd\":\"" + commands[i] + "\"}\n";
     const std::string scratch = folder_ + "/session";
     std::filesystem::create_directories(scratch);
-    auto outcome = shell::testing::run_installer({"--ipc-stdio"}, variables, input, scratch);
+    auto outcome = test_support::run_program(ROVENDAL_INSTALLER_PATH, {"--ipc-stdio"}, variables,
+                                             input, scratch);
     Session session;
     session.exit_code = outcome.exit_code;
     session.output = outcome.standard_output + outcome.standard_error;
