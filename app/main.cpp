@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/crash_point.h"
+#include "installer_update_stand_ins.h"
 #include "platform/emulated_machine.h"
 #include "platform/machine.h"
 #include "services/startup_services.h"
@@ -15,6 +16,7 @@
 #include "shell/process_entry.h"
 #include "toast_stand_in.h"
 #include "tracker/startup/tracker_startup_services.h"
+#include "update/installer_update_startup_services.h"
 #include "window_host.h"
 
 namespace {
@@ -29,11 +31,14 @@ using namespace rovendal;
   std::_Exit(code);
 }
 
-// Toasts show as desktop notifications through the machine's powershell.exe stand-in.
-void install_toast_stand_in(platform::EmulatedMachine& machine) {
+// Toasts show as desktop notifications through the machine's powershell.exe stand-in; the
+// signature check and the hand-over of the Manager's own update run through it as well.
+void install_powershell_stand_ins(platform::EmulatedMachine& machine) {
   const platform::WinPath powershell(platform::kPowerShellPath);
-  machine.stand_ins().install(powershell,
-                              app::make_toast_stand_in(machine.stand_ins().find(powershell)));
+  auto stand_in = app::make_toast_stand_in(machine.stand_ins().find(powershell));
+  stand_in = app::make_signature_check_stand_in(machine.paths(), std::move(stand_in));
+  stand_in = app::make_hand_over_stand_in(app::hand_over_helper_path(), std::move(stand_in));
+  machine.stand_ins().install(powershell, std::move(stand_in));
 }
 
 #if defined(ROVENDAL_TESTING)
@@ -82,11 +87,12 @@ int main(int argc, char** argv) {
                  machine_root.c_str(), machine.error().full_text().c_str());
     end_process(shell::kExitFailure);
   }
-  install_toast_stand_in(**machine);
+  install_powershell_stand_ins(**machine);
   // The start-up services keep their own copy: `network` moves into the application below.
   const NetworkConfig startup_network = network;
-  std::unique_ptr<services::StartupServices> startup =
-      tracker::make_tracker_startup_services(**machine, startup_network);
+  std::unique_ptr<services::StartupServices> startup = update::with_installer_update(
+      tracker::make_tracker_startup_services(**machine, startup_network), **machine,
+      startup_network);
 
 #if defined(ROVENDAL_TESTING)
   if (has_argument(arguments, "--ipc-stdio"))

@@ -45,6 +45,9 @@ const std::vector<std::string_view> kCrashPoints = {
     "restore.after_state",
     "restore.after_suppress",
     "rollback.after_record",
+    "installer_update.pending_temp_created",
+    "installer_update.pending_temp_written",
+    "installer_update.pending_renamed",
 };
 
 #if defined(ROVENDAL_TESTING)

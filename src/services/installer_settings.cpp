@@ -115,6 +115,16 @@ std::string get_installer_version() {
   return std::string(kInstallerVersion);
 }
 
+std::string get_installer_version(const platform::Environment& environment) {
+#if defined(ROVENDAL_TESTING)
+  if (std::optional<std::string> version = environment.get("ROVENDAL_INSTALLER_VERSION");
+      version && !version->empty()) {
+    return *version;
+  }
+#endif
+  return get_installer_version();
+}
+
 nlohmann::ordered_json to_json(const InstallerSettings& settings) {
   nlohmann::ordered_json json;
   json["auto_update"] = settings.auto_update;

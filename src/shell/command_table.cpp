@@ -12,6 +12,8 @@
 #include "shell/platform_info.h"
 #include "tracker/install/install_commands.h"
 #include "tracker/tracker_commands.h"
+#include "update/installer_update_apply.h"
+#include "update/installer_update_check.h"
 
 namespace rovendal::shell {
 
@@ -53,8 +55,8 @@ CommandReply set_minimise_on_startup(const CommandCall& call) {
       services::set_minimise_on_startup(call.context.machine->registry(), enabled));
 }
 
-CommandReply get_installer_version(const CommandCall&) {
-  return reply_value(services::get_installer_version());
+CommandReply get_installer_version(const CommandCall& call) {
+  return reply_value(services::get_installer_version(call.context.machine->environment()));
 }
 
 CommandReply get_platform_info_command(const CommandCall&) {
@@ -173,16 +175,33 @@ CommandReply remove_v1_installation(const CommandCall& call) {
 
 // ---- installer self-update ----
 
-CommandReply prepare_installer_update(const CommandCall&) {
-  return reject_not_available("Updating Rovendal Manager");
+// The update, or null when there is none.
+CommandReply summary_or_text(const Result<std::optional<update::InstallerUpdateIndex>>& update) {
+  if (!update.ok())
+    return reject_text(update.error().text());
+  if (!update->has_value())
+    return reply_null();
+  return reply_value(update::installer_update_summary(**update));
 }
 
-CommandReply get_pending_installer_update(const CommandCall&) {
-  return reject_not_available("Updating Rovendal Manager");
+CommandReply prepare_installer_update(const CommandCall& call) {
+  return summary_or_text(
+      update::prepare_installer_update(*call.context.machine, *call.context.network));
 }
 
-CommandReply apply_installer_update(const CommandCall&) {
-  return reject_not_available("Updating Rovendal Manager");
+CommandReply get_pending_installer_update(const CommandCall& call) {
+  return summary_or_text(
+      update::get_pending_installer_update(*call.context.machine, *call.context.network));
+}
+
+// On success the hand-over runs and the application ends; no answer reaches the page.
+CommandReply apply_installer_update(const CommandCall& call) {
+  Result<void> applied =
+      update::apply_installer_update(*call.context.machine, *call.context.network);
+  if (!applied.ok())
+    return reject_text(applied.error().text());
+  call.app.request_exit(0);
+  return reply_null();
 }
 
 // ---- Steam account and tracker settings ----

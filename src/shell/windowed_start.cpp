@@ -31,20 +31,31 @@ void reapply_logon_task(platform::Machine& machine, services::StartupServices& s
     services::log_error(machine, "register Rovendal startup task", registered.error());
 }
 
-void announce_installer_hand_over(const CommandLine& line, platform::Machine& machine,
-                                  services::StartupServices& services) {
-  if (line.installer_updated) {
+void announce_installer_update_failure(platform::Machine& machine, std::string_view reason) {
+  services::log_error(machine, "apply installer update", reason);
+  services::show_toast_notification(
+      machine, "Rovendal Manager Update Failed",
+      "The previous version of Rovendal Manager is still available. Open "
+      "Settings and try the update again.");
+}
+
+// `update_pending` was read after the hand-over: reading clears a record whose version is
+// installed by now, so a record still pending after "--installer-updated" means the setup ended
+// well without raising the version. That is no success: the update stays on offer.
+void announce_installer_hand_over(const CommandLine& line, bool update_pending,
+                                  platform::Machine& machine, services::StartupServices& services) {
+  if (line.installer_updated && update_pending) {
+    announce_installer_update_failure(
+        machine, "The silent installer finished but did not install the new Rovendal Manager");
+  } else if (line.installer_updated) {
     services.clear_pending_installer_update().ok();  // a failure is dropped; the toast still shows
-    services::show_toast_notification(
-        machine, "Rovendal Manager Updated",
-        "Rovendal Manager v" + services::get_installer_version() + " is now installed.");
+    services::show_toast_notification(machine, "Rovendal Manager Updated",
+                                      "Rovendal Manager v" +
+                                          services::get_installer_version(machine.environment()) +
+                                          " is now installed.");
   } else if (line.installer_update_failed) {
-    services::log_error(machine, "apply installer update",
-                        "The silent installer process returned a non-zero exit code");
-    services::show_toast_notification(
-        machine, "Rovendal Manager Update Failed",
-        "The previous version of Rovendal Manager is still available. Open "
-        "Settings and try the update again.");
+    announce_installer_update_failure(machine,
+                                      "The silent installer process returned a non-zero exit code");
   }
 }
 
@@ -110,7 +121,7 @@ int run_windowed_start(const CommandLine& line, ProcessServices& services) {
   flags.launched_with_startup = line.startup;
   flags.start_minimised = line.startup && minimise_on_startup && !update_pending &&
                           !line.installer_updated && !line.installer_update_failed;
-  announce_installer_hand_over(line, machine, services.startup);
+  announce_installer_hand_over(line, update_pending, machine, services.startup);
 
   int exit_code = kExitSuccess;
   auto app = build_app_context(services, exit_code);

@@ -1,5 +1,7 @@
 #include "fixture_file.h"
 
+#include <openssl/evp.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -8,6 +10,22 @@
 namespace rovendal::release_service {
 
 namespace {
+
+// Bytes given as standard base64 (binary bodies such as a signed setup program).
+std::string decode_base64(const std::string& text) {
+  std::string bytes;
+  bytes.resize(text.size() / 4 * 3 + 3);
+  const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
+                                     reinterpret_cast<const unsigned char*>(text.data()),
+                                     static_cast<int>(text.size()));
+  if (length < 0)
+    return {};
+  std::size_t size = static_cast<std::size_t>(length);
+  for (std::size_t i = text.size(); i > 0 && text[i - 1] == '='; --i)
+    --size;  // EVP_DecodeBlock counts the padding as bytes
+  bytes.resize(size);
+  return bytes;
+}
 
 using Json = nlohmann::ordered_json;
 
@@ -24,6 +42,8 @@ ScriptedResponse read_response(const Json& json) {
     response.body = json["body"].get<std::string>();
   if (json.contains("json"))
     response.body = json["json"].dump();
+  if (json.contains("body_base64"))
+    response.body = decode_base64(json["body_base64"].get<std::string>());
   if (json.contains("repeat")) {
     const Json& repeat = json["repeat"];
     response.repeat_count = repeat.value("count", std::uint64_t{0});

@@ -20,9 +20,9 @@ namespace rovendal::release_service {
 //   }
 //
 // A route may also give "raw_query", the exact query text (pairs in their order).
-// A response takes: "status", "headers" (object), "content_type", "body" (text) or "json" (any
-// value, written compactly), "repeat" ({"byte": "x", "count": N}), "bom" (true),
-// "framing" ("content_length", "chunked", "until_close"), "declared_length",
+// A response takes: "status", "headers" (object), "content_type", "body" (text), "body_base64"
+// (bytes) or "json" (any value, written compactly), "repeat" ({"byte": "x", "count": N}), "bom"
+// (true), "framing" ("content_length", "chunked", "until_close"), "declared_length",
 // "stall_before_head_ms", "stall_mid_body_ms", "close_after_bytes" and "redirect" (an address:
 // status 302 with that Location). "{origin}" and "{port}" in texts name the service itself.
 Result<Fixture> parse_fixture(const std::string& text);

@@ -41,16 +41,16 @@ export function machineTool(repo, root, args) {
 }
 
 /**
- * Starts tools/release-service on 127.0.0.1 with a scenario of tests/fixtures/releases, and
- * answers the variables that point a test build at it.
+ * Starts tools/release-service on 127.0.0.1 with a scenario of tests/fixtures/releases (and
+ * `extraRoutes` before its own), and answers the variables that point a test build at it.
  */
-export async function startReleaseService(repo, scenario) {
+export async function startReleaseService(repo, scenario, extraRoutes = []) {
   const service = join(BUILD(repo), "tools", "release-service", "rovendal-release-service");
   if (!existsSync(service)) throw new Error(`the release service is not built: ${service}`);
   const folder = mkdtempSync(join(tmpdir(), "rovendal-releases-"));
   const fixture = join(folder, `${scenario}.json`);
   try {
-    writeFixture(scenario, fixture);
+    writeFixture(scenario, fixture, extraRoutes);
   } catch (error) {
     rmSync(folder, { recursive: true, force: true });
     throw error;

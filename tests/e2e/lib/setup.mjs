@@ -34,25 +34,26 @@ export function newMachine() {
  * Opens the page against a new program.
  *   releases: the release service's scenario (tests/fixtures/releases/make-fixture.mjs)
  *   machine:  a machine from newMachine() to run on (kept on close); default a new one
+ *   extraRoutes: routes the release service answers before the scenario's own
  */
-export async function openPage({ releases = "normal", machine: given = null } = {}) {
+export async function openPage({ releases = "normal", machine: given = null, extraRoutes = [] } = {}) {
   // What is undone, last first, when the session closes or fails to open.
   const undo = [];
   const unwind = async () => {
     while (undo.length) await undo.pop()();
   };
   try {
-    return await open(releases, given, undo, unwind);
+    return await open(releases, given, extraRoutes, undo, unwind);
   } catch (error) {
     await unwind();
     throw error;
   }
 }
 
-async function open(releases, given, undo, unwind) {
+async function open(releases, given, extraRoutes, undo, unwind) {
   const machine = given ?? newMachine();
   if (!given) undo.push(() => rmSync(machine.root, { recursive: true, force: true }));
-  const service = USING_FAKE ? null : await startReleaseService(REPO, releases);
+  const service = USING_FAKE ? null : await startReleaseService(REPO, releases, extraRoutes);
   if (service) undo.push(() => service.stop());
   const profile = mkdtempSync(join(tmpdir(), "rovendal-chromium-"));
   undo.push(() => rmSync(profile, { recursive: true, force: true }));
