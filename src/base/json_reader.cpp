@@ -1,5 +1,6 @@
 #include "base/json_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -20,6 +21,43 @@ bool is_digit(char c) {
 }
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// For a well-formed JSON number that a double cannot hold: true when it is too large, false when
+// it is too close to zero. Decided by the power of ten of its first significant digit, so
+// "1" followed by 400 zeros and "e-1" is too large although its exponent is negative.
+bool is_too_large(std::string_view lexeme) {
+  if (lexeme.front() == '-')
+    lexeme.remove_prefix(1);
+  const std::size_t exponent_at = lexeme.find_first_of("eE");
+  const std::string_view mantissa = lexeme.substr(0, exponent_at);
+  std::int64_t exponent = 0;
+  if (exponent_at != std::string_view::npos) {
+    std::string_view digits = lexeme.substr(exponent_at + 1);
+    const bool negative = digits.front() == '-';
+    if (digits.front() == '-' || digits.front() == '+')
+      digits.remove_prefix(1);
+    constexpr std::int64_t kFarBeyondAnyDouble = 1'000'000'000'000;
+    for (char c : digits)
+      exponent = std::min<std::int64_t>(exponent * 10 + (c - '0'), kFarBeyondAnyDouble);
+    if (negative)
+      exponent = -exponent;
+  }
+  const std::size_t dot = mantissa.find('.');
+  const std::string_view whole = mantissa.substr(0, dot);
+  const std::string_view fraction =
+      dot == std::string_view::npos ? std::string_view() : mantissa.substr(dot + 1);
+  const std::size_t first_whole = whole.find_first_not_of('0');
+  std::int64_t power = 0;
+  if (first_whole != std::string_view::npos) {
+    power = static_cast<std::int64_t>(whole.size() - first_whole) - 1;
+  } else {
+    const std::size_t first_fraction = fraction.find_first_not_of('0');
+    if (first_fraction == std::string_view::npos)
+      return false;  // zero
+    power = -static_cast<std::int64_t>(first_fraction) - 1;
+  }
+  return power + exponent >= 0;
+}
 
 }  // namespace
 
@@ -365,10 +403,7 @@ Result<JsonNumber> JsonReader::read_number() {
   auto [ptr, ec] = std::from_chars(lexeme.data(), lexeme.data() + lexeme.size(), value);
   if (ec == std::errc::result_out_of_range) {
     // Too small to represent reads as zero; too large is refused.
-    const std::size_t exponent = lexeme.find_first_of("eE");
-    const bool too_small = exponent != std::string_view::npos && exponent + 1 < lexeme.size() &&
-                           lexeme[exponent + 1] == '-';
-    if (!too_small)
+    if (is_too_large(lexeme))
       return error_here("number out of range");
     value = negative ? -0.0 : 0.0;
   } else if (ec != std::errc() || !std::isfinite(value)) {

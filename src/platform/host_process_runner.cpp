@@ -12,10 +12,12 @@ namespace {
 std::map<std::string, std::string> child_environment(const Environment& environment,
                                                      const ProcessRequest& request) {
   std::map<std::string, std::string> variables = environment.snapshot();
-  for (const auto& [name, value] : request.extra_environment) {
-    std::erase_if(variables,
-                  [&](const auto& entry) { return names_equal_ignoring_case(entry.first, name); });
-    variables[name] = value;
+  // A plain loop variable: clang 14 (the fuzz build) cannot capture a structured binding.
+  for (const auto& extra : request.extra_environment) {
+    std::erase_if(variables, [&](const auto& entry) {
+      return names_equal_ignoring_case(entry.first, extra.first);
+    });
+    variables[extra.first] = extra.second;
   }
   return variables;
 }

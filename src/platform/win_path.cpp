@@ -123,6 +123,11 @@ Layout parse_layout(std::string_view text) {
   return layout;
 }
 
+// "a:" at the start of a component: read at the start of a path, it would be a drive.
+bool looks_like_drive(std::string_view component) {
+  return component.size() >= 2 && is_ascii_letter(component[0]) && component[1] == ':';
+}
+
 std::string normalized_prefix(std::string_view prefix) {
   std::string out(prefix);
   for (char& c : out) {
@@ -226,16 +231,30 @@ WinPath WinPath::normalized() const {
   const Layout layout = parse_layout(text_);
   if (is_verbatim(layout.kind))
     return *this;
-  std::string out = normalized_prefix(std::string_view(text_).substr(0, layout.prefix_length));
-  if (layout.root_separator || (layout.has_root && !layout.components.empty()))
-    out += '\\';
-  bool first = true;
-  for (const Component& c : layout.components) {
-    if (!first)
+  const std::string_view written_prefix = std::string_view(text_).substr(0, layout.prefix_length);
+  const auto with_prefix = [&](std::string out) {
+    if (layout.root_separator || (layout.has_root && !layout.components.empty()))
       out += '\\';
-    out.append(text_, c.offset, c.length);
-    first = false;
-  }
+    // "./a:b" is the file "a:b" in the current folder; written "a:b" it would name drive A.
+    if (layout.kind == PrefixKind::none && !layout.has_root && !layout.components.empty() &&
+        looks_like_drive(std::string_view(text_).substr(layout.components.front().offset,
+                                                        layout.components.front().length))) {
+      out += ".\\";
+    }
+    bool first = true;
+    for (const Component& c : layout.components) {
+      if (!first)
+        out += '\\';
+      out.append(text_, c.offset, c.length);
+      first = false;
+    }
+    return out;
+  };
+  std::string out = with_prefix(normalized_prefix(written_prefix));
+  // "//?/C:/x" is a UNC path on a server named "?"; with its separators turned, its prefix would
+  // read as the verbatim "\\?\C:". A prefix that would change its kind keeps them as written.
+  if (parse_layout(out).kind != layout.kind)
+    out = with_prefix(std::string(written_prefix));
   return WinPath(std::move(out));
 }
 

@@ -54,7 +54,10 @@ class WinPath {
   WinPath join(std::string_view relative) const;
 
   // "C:\a\b" for prefix "C:", root and components a, b: separators normalised to "\", empty and
-  // "." components removed (verbatim paths are left unchanged). ".." is not resolved.
+  // "." components removed (verbatim paths are left unchanged). ".." is not resolved. The result
+  // always means the same path: it keeps the prefix kind, root, drive and components, so a
+  // relative "./a:b" becomes ".\a:b" (not the drive path "a:b") and a UNC prefix that would read
+  // as verbatim with "\" separators ("//?/C:") keeps its separators as written.
   WinPath normalized() const;
 
   bool operator==(const WinPath& other) const { return text_ == other.text_; }

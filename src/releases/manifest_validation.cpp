@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/name_case.h"
 #include "releases/install_location_rules.h"
 #include "releases/release_addresses.h"
 #include "releases/release_identifiers.h"
@@ -56,14 +57,13 @@ bool is_plugin_library(std::string_view filename) {
   return ascii_lowercase(filename) == kPluginLibrary;
 }
 
-std::string destination_key(const ManifestFile& file) {
-  std::string key;
-  for (char c : file.install_location)
-    key += c == '/' ? '\\' : c;
-  key = ascii_lowercase(key);
-  key += '\\';
-  key += ascii_lowercase(file.filename);
-  return key;
+// Where a file lands, compared the way the file system compares names: the folder its location
+// resolves to (the game's plugin folder for both game-relative forms) and its name, letter case
+// folded as Windows folds it. Two spellings of one place ("bin" and "bin\", "BIN" and "bin",
+// "%game_install_location%" and its "\bin\win_x64" form) give one key, so no file of a release
+// can silently overwrite another.
+std::string destination_key(std::string_view folder, const ManifestFile& file) {
+  return platform::name_case_key(folder) + '\\' + platform::name_case_key(file.filename);
 }
 
 struct FileTally {
@@ -71,7 +71,9 @@ struct FileTally {
   std::unordered_set<std::string> destinations;
 };
 
-Result<void> validate_file_location(const ManifestFile& file) {
+// The folder the file goes to: its resolved fixed folder, or the placeholder for a game's plugin
+// folder.
+Result<std::string> validate_file_location(const ManifestFile& file) {
   if (is_plugin_library(file.filename) &&
       !resolve_fixed_install_location(file.install_location).ok()) {
     return Error(fmt::format(
@@ -80,7 +82,7 @@ Result<void> validate_file_location(const ManifestFile& file) {
         quoted_install_location(file.install_location)));
   }
   if (is_game_relative_location(file.install_location))
-    return success();
+    return std::string(kGamePlaceholder);
   if (ascii_lowercase(file.install_location).find(kGamePlaceholder) != std::string::npos) {
     return invalid_install_location_error(file,
                                           Error("Unsupported game-relative install location"));
@@ -88,12 +90,12 @@ Result<void> validate_file_location(const ManifestFile& file) {
   Result<std::string> resolved = resolve_fixed_install_location(file.install_location);
   if (!resolved.ok())
     return invalid_install_location_error(file, resolved.error());
-  return success();
+  return resolved;
 }
 
 Result<void> validate_file(const ManifestFile& file, FileTally& tally) {
   ROVENDAL_TRY(validate_manifest_filename(file.filename));
-  ROVENDAL_TRY(validate_file_location(file));
+  ROVENDAL_ASSIGN_OR_RETURN(const std::string folder, validate_file_location(file));
   if (!is_checksum(file.checksum)) {
     return Error(fmt::format("Invalid SHA-256 checksum for {}", file.filename));
   }
@@ -104,7 +106,7 @@ Result<void> validate_file(const ManifestFile& file, FileTally& tally) {
   if (tally.total > kLargestRelease) {
     return Error("Release is larger than the Rovendal Manager safety limit");
   }
-  if (!tally.destinations.insert(destination_key(file)).second) {
+  if (!tally.destinations.insert(destination_key(folder, file)).second) {
     return Error("Manifest contains a duplicate destination");
   }
   return success();

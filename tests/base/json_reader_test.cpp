@@ -27,6 +27,11 @@ TEST(JsonReaderTest, ParsedValues) {
       {"01", "!invalid number at line 1 column 2"},
       {"1.", "!EOF while parsing a value at line 1 column 3"},
       {"1e999", "!number out of range at line 1 column 6"},
+      // Out of range is judged by the value, not by the sign of its exponent.
+      {"1" + std::string(400, '0') + "e-1", "!number out of range at line 1 column 405"},
+      {"-1" + std::string(400, '0') + ".5e-90", "!number out of range at line 1 column 409"},
+      {"[1" + std::string(400, '0') + "e-100,0." + std::string(400, '0') + "1e70]", "[1e+300,0.0]"},
+      {"0.0000001e-400", "0.0"},
       {"\"a\tb\"",
        "!control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
       {"\"\\x\"", "!invalid escape at line 1 column 3"},

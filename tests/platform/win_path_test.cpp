@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+
 namespace rovendal::platform {
 namespace {
 
@@ -121,6 +124,20 @@ const ShapeCase kShapes[] = {
      "x",
      "\\\\.\\C:\\",
      "\\\\.\\C:\\x"},
+    // A server named "?" is not the verbatim prefix "\\?\", which takes backslashes only.
+    {"//?/C:/x", Kind::unc, "//?/C:", std::nullopt, true, true, {"x"}, "x", "//?/C:/", "//?/C:\\x"},
+    {"\\\\?/C:/x",
+     Kind::unc,
+     "\\\\?/C:",
+     std::nullopt,
+     true,
+     true,
+     {"x"},
+     "x",
+     "\\\\?/C:/",
+     "\\\\?/C:\\x"},
+    // The file "a:b" in the current folder, not drive A.
+    {"./a:b", Kind::none, "", std::nullopt, false, false, {"a:b"}, "a:b", "", ".\\a:b"},
 };
 
 TEST(WinPathTest, ParsesEveryKindOfPath) {
@@ -137,6 +154,37 @@ TEST(WinPathTest, ParsesEveryKindOfPath) {
     const std::optional<WinPath> parent = path.parent();
     EXPECT_EQ(parent ? std::optional(parent->text()) : std::nullopt, c.parent);
     EXPECT_EQ(path.normalized().text(), c.normalized);
+  }
+}
+
+// Paths built from the pieces that decide a path's shape: separators of both kinds, "?", ".",
+// ":", drive letters, "UNC" and the verbatim and device prefixes.
+std::vector<std::string> generated_paths() {
+  const std::string_view pieces[] = {"\\", "/",   "?",       ".",       ":",  "C",
+                                     "a",  "UNC", "\\\\?\\", "\\\\.\\", "..", "x"};
+  std::mt19937 random(20261213);
+  std::uniform_int_distribution<std::size_t> length(0, 8);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+  std::vector<std::string> paths;
+  for (int i = 0; i < 200000; ++i) {
+    std::string text;
+    for (std::size_t n = length(random); n > 0; --n)
+      text += pieces[piece(random)];
+    paths.push_back(std::move(text));
+  }
+  return paths;
+}
+
+TEST(WinPathTest, NormalisingKeepsWhatThePathMeans) {
+  for (const std::string& text : generated_paths()) {
+    const WinPath path(text);
+    const WinPath normalized = path.normalized();
+    ASSERT_EQ(normalized.prefix_kind(), path.prefix_kind()) << text << " -> " << normalized.text();
+    ASSERT_EQ(normalized.has_root(), path.has_root()) << text << " -> " << normalized.text();
+    ASSERT_EQ(normalized.drive_letter(), path.drive_letter())
+        << text << " -> " << normalized.text();
+    ASSERT_EQ(normalized.components(), path.components()) << text << " -> " << normalized.text();
+    ASSERT_EQ(normalized.normalized(), normalized) << text << " -> " << normalized.text();
   }
 }
 

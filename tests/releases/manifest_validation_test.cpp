@@ -196,12 +196,43 @@ INSTANTIATE_TEST_SUITE_P(
                add(m, file("A.DLL", "c:/rovendal/bin"));
              },
              "Manifest contains a duplicate destination"},
-        Case{"SameFolderWrittenDifferentlyIsNotADuplicate",
+        // Each pair below lands on one file, so the second would overwrite the first.
+        Case{"DuplicateDestinationWithTrailingSeparator",
              [](auto& m) {
                add(m, file("a.dll", "C:\\Rovendal\\bin"));
                add(m, file("a.dll", "C:\\Rovendal\\bin\\"));
+             },
+             "Manifest contains a duplicate destination"},
+        Case{"DuplicateDestinationThroughDotAndDoubledSeparator",
+             [](auto& m) {
+               add(m, file("a.dll", "C:\\Rovendal\\bin\\x"));
+               add(m, file("a.dll", "C:\\Rovendal\\bin\\.\\\\x"));
+             },
+             "Manifest contains a duplicate destination"},
+        Case{"DuplicateDestinationAtTheTrackerFolder",
+             [](auto& m) {
+               add(m, file("x.dll", "C:\\Rovendal"));
+               add(m, file("X.dll", "c:/ROVENDAL/"));
+             },
+             "Manifest contains a duplicate destination"},
+        Case{"DuplicateDestinationIgnoringNonAsciiCase",
+             [](auto& m) {
+               add(m, file("\xC3\xA4.dll", "C:\\Rovendal\\\xC3\x9C" "ber"));  // ä.dll in Über
+               add(m, file("\xC3\x84.dll", "C:\\Rovendal\\\xC3\xBC" "ber"));  // Ä.dll in über
+             },
+             "Manifest contains a duplicate destination"},
+        Case{"DuplicateDestinationInTheGamePluginFolder",
+             [](auto& m) {
                add(m, file("b.dll", "%game_install_location%"));
-               add(m, file("b.dll", "%game_install_location%\\bin\\win_x64"));
+               add(m, file("B.dll", "%Game_Install_Location%/BIN/win_x64"));
+             },
+             "Manifest contains a duplicate destination"},
+        Case{"SameNameInDifferentFoldersIsNotADuplicate",
+             [](auto& m) {
+               add(m, file("a.dll", "C:\\Rovendal\\bin"));
+               add(m, file("a.dll", "C:\\Rovendal\\bin\\x"));
+               add(m, file("a.dll", "C:\\Rovendal"));
+               add(m, file("a.dll", "%game_install_location%"));
              },
              ""}),
     [](const auto& info) { return info.param.name; });
