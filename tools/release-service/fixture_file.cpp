@@ -24,6 +24,8 @@ ScriptedResponse read_response(const Json& json) {
     response.body = json["body"].get<std::string>();
   if (json.contains("json"))
     response.body = json["json"].dump();
+  if (json.contains("file"))
+    response.body_file = json["file"].get<std::string>();
   if (json.contains("repeat")) {
     const Json& repeat = json["repeat"];
     response.repeat_count = repeat.value("count", std::uint64_t{0});
