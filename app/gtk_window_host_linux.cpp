@@ -8,8 +8,6 @@
 
 namespace rovendal::app {
 
-namespace {
-
 class GtkWindowHost final : public shell::WindowHost {
  public:
   explicit GtkWindowHost(std::string machine_root) : machine_root_(std::move(machine_root)) {}
@@ -46,10 +44,10 @@ class GtkWindowHost final : public shell::WindowHost {
   std::string machine_root_;
 };
 
-}  // namespace
-
-std::unique_ptr<shell::WindowHost> make_window_host(std::string machine_root) {
-  return std::make_unique<GtkWindowHost>(std::move(machine_root));
-}
-
 }  // namespace rovendal::app
+
+// The module's one entry point, looked up by the program when it first needs the window.
+extern "C" __attribute__((visibility("default"))) rovendal::shell::WindowHost*
+rovendal_make_gtk_window_host(const char* machine_root) {
+  return new rovendal::app::GtkWindowHost(machine_root);
+}

@@ -14,6 +14,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include "base/http_connection_cache.h"
 #include "base/http_status.h"
 #include "base/url.h"
 
@@ -22,11 +23,6 @@ namespace rovendal {
 namespace {
 
 constexpr long kMaxRedirects = 10;
-
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size())
@@ -242,11 +238,12 @@ void sleep_for_real(std::chrono::seconds pause) {
 
 HttpClient::HttpClient(std::chrono::milliseconds connect_timeout,
                        std::chrono::milliseconds request_timeout, std::string extra_ca_pem,
-                       Sleeper sleeper)
+                       Sleeper sleeper, std::shared_ptr<HttpConnectionCache> connections)
     : connect_timeout_(connect_timeout),
       request_timeout_(request_timeout),
       extra_ca_pem_(std::move(extra_ca_pem)),
-      sleeper_(std::move(sleeper)) {}
+      sleeper_(std::move(sleeper)),
+      connections_(std::move(connections)) {}
 
 Result<HttpClient> HttpClient::build(const NetworkConfig& config, Sleeper sleeper) {
   init_curl_once();
@@ -267,8 +264,12 @@ Result<HttpClient> HttpClient::build(const NetworkConfig& config, Sleeper sleepe
   }
   if (!sleeper)
     sleeper = sleep_for_real;
+  // A configuration made without a cache still shares connections between this client's
+  // requests.
+  std::shared_ptr<HttpConnectionCache> connections =
+      config.connections ? config.connections : HttpConnectionCache::create();
   return HttpClient(config.connect_timeout, config.request_timeout, std::move(pem),
-                    std::move(sleeper));
+                    std::move(sleeper), std::move(connections));
 }
 
 HttpAttempt HttpClient::attempt_get(std::string_view url_text, std::uint64_t limit,
@@ -320,6 +321,8 @@ HttpAttempt HttpClient::attempt_get(std::string_view url_text, std::uint64_t lim
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
+  if (connections_ && connections_->share_handle() != nullptr)
+    curl_easy_setopt(h, CURLOPT_SHARE, static_cast<CURLSH*>(connections_->share_handle()));
   if (!extra_ca_pem_.empty()) {
     curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &add_extra_certificates);
     curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, const_cast<std::string*>(&extra_ca_pem_));

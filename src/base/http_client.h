@@ -3,10 +3,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/http_connection_cache.h"
 #include "base/network_config.h"
 #include "base/result.h"
 
@@ -41,8 +43,9 @@ struct HttpAttempt {
 // connect and whole-request time-outs, no headers of our own. A CA file from the configuration
 // is trusted in addition to the system's certificates.
 //
-// A client is cheap; each command or task builds its own and drops it when done. Its methods
-// may be called from one thread at a time.
+// A client is cheap; each command or task builds its own and drops it when done. Clients built
+// from copies of one configuration share its connection cache, so their requests reuse open
+// connections and TLS sessions. A client's methods may be called from one thread at a time.
 class HttpClient {
  public:
   static Result<HttpClient> build(const NetworkConfig& config, Sleeper sleeper = sleep_for_real);
@@ -57,12 +60,14 @@ class HttpClient {
 
  private:
   HttpClient(std::chrono::milliseconds connect_timeout, std::chrono::milliseconds request_timeout,
-             std::string extra_ca_pem, Sleeper sleeper);
+             std::string extra_ca_pem, Sleeper sleeper,
+             std::shared_ptr<HttpConnectionCache> connections);
 
   std::chrono::milliseconds connect_timeout_;
   std::chrono::milliseconds request_timeout_;
   std::string extra_ca_pem_;
   Sleeper sleeper_;
+  std::shared_ptr<HttpConnectionCache> connections_;
 };
 
 // Texts of the failures, shared by the client and its callers.

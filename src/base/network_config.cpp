@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "base/http_connection_cache.h"
+
 namespace rovendal {
 
 NetworkConfig compiled_in_network_config() {
@@ -9,6 +11,7 @@ NetworkConfig compiled_in_network_config() {
   config.release_service_url = "https://api.rovendal.app";
   config.file_store_url = "https://files.rovendal.app";
   config.release_store_url = "https://releases.rovendal.app";
+  config.connections = HttpConnectionCache::create();
   return config;
 }
 

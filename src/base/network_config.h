@@ -2,11 +2,14 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace rovendal {
+
+class HttpConnectionCache;
 
 // Where the program talks to on the web and how long it waits. Built once at start and passed
 // to whatever builds an HTTP client; nothing reads the environment later.
@@ -19,6 +22,9 @@ struct NetworkConfig {
   std::optional<std::string> extra_ca_file;
   std::chrono::milliseconds connect_timeout{15'000};
   std::chrono::milliseconds request_timeout{300'000};
+  // Open connections and TLS sessions shared by every client built from this configuration and
+  // its copies (one per process run). Null: each client keeps its own.
+  std::shared_ptr<HttpConnectionCache> connections;
 };
 
 NetworkConfig compiled_in_network_config();

@@ -24,8 +24,8 @@ struct BatchWriter::State {
   Inspect inspect;
   std::mutex mutex;
   std::condition_variable changed;
-  std::deque<std::string> queued;
-  std::vector<std::string> spare;  // written batches, emptied, kept for their room
+  std::deque<ByteBuffer> queued;
+  std::vector<ByteBuffer> spare;  // written batches, emptied, kept for their room
   bool closing = false;
   std::optional<Error> failure;  // the first write failure
   std::thread worker;
@@ -37,7 +37,7 @@ struct BatchWriter::State {
       changed.wait(lock, [this] { return closing || !queued.empty(); });
       if (queued.empty())
         return;
-      std::string batch = std::move(queued.front());
+      ByteBuffer batch = std::move(queued.front());
       queued.pop_front();
       const bool failed = failure.has_value();
       lock.unlock();
@@ -45,8 +45,8 @@ struct BatchWriter::State {
       std::optional<Error> error;
       if (!failed) {
         if (inspect)
-          inspect(batch);
-        auto written = file.write_all(batch);
+          inspect(batch.view());
+        auto written = file.write_all(batch.view());
         if (!written.ok())
           error = std::move(written).error();
       }
@@ -88,7 +88,7 @@ BatchWriter::~BatchWriter() {
   state_->stop();
 }
 
-Result<void> BatchWriter::write(std::string& batch) {
+Result<void> BatchWriter::write(ByteBuffer& batch) {
   State& state = *state_;
   {
     std::unique_lock lock(state.mutex);
@@ -97,7 +97,6 @@ Result<void> BatchWriter::write(std::string& batch) {
     if (state.failure)
       return *state.failure;
     state.queued.push_back(std::move(batch));
-    batch = std::string();
     if (!state.spare.empty()) {
       batch = std::move(state.spare.back());
       state.spare.pop_back();

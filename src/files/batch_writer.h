@@ -2,9 +2,9 @@
 
 #include <functional>
 #include <memory>
-#include <string>
 #include <string_view>
 
+#include "base/byte_buffer.h"
 #include "base/result.h"
 #include "platform/file_system.h"
 
@@ -29,7 +29,7 @@ class BatchWriter {
   // Queues the bytes of `batch`, waiting while a few batches are queued already, and leaves
   // `batch` empty (with the room of a batch written earlier, when there is one, to be filled
   // again). After a write failure, answers it and leaves `batch` as it is.
-  Result<void> write(std::string& batch);
+  Result<void> write(ByteBuffer& batch);
 
   // Waits until every batch is written and inspected; the write failure, if any.
   Result<void> finish();

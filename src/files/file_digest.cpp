@@ -54,19 +54,18 @@ Result<std::string> digest_open_file(platform::File& file, const platform::WinPa
 Result<std::string> digest_and_copy_open_file(platform::File& file, const platform::WinPath& path,
                                               std::uint64_t expected_size, platform::File& copy) {
   ROVENDAL_ASSIGN_OR_RETURN(auto writer, BatchWriter::start(copy, {}));
-  std::string block;
+  ByteBuffer block(kCopyBlockSize);
   Sha256 digest;
   std::uint64_t total = 0;
   for (;;) {
-    block.resize(kCopyBlockSize);
-    ROVENDAL_ASSIGN_OR_RETURN(
-        const std::size_t count,
-        file.read(std::span<std::byte>(reinterpret_cast<std::byte*>(block.data()), block.size())));
+    // The writer hands back the room of a block it has written (or nothing yet).
+    block.reserve(kCopyBlockSize);
+    ROVENDAL_ASSIGN_OR_RETURN(const std::size_t count, file.read(block.room()));
     if (count == 0)
       break;
     ROVENDAL_TRY(count_block(total, count, expected_size, path));
-    block.resize(count);
-    digest.update(block);
+    block.set_size(count);
+    digest.update(block.view());
     ROVENDAL_TRY(writer->write(block));
   }
   ROVENDAL_TRY(writer->finish());

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "base/http_get.h"
 #include "loopback_fixture.h"
 
@@ -67,6 +69,37 @@ class HttpClientTest : public ::testing::Test {
   std::unique_ptr<LoopbackServices> services_;
   std::vector<long> pauses_;
 };
+
+// The number of connections that carried the service's requests so far.
+std::size_t connections_used(const ReleaseService& service) {
+  std::set<int> ports;
+  for (const auto& request : service.requests())
+    ports.insert(request.client_port);
+  return ports.size();
+}
+
+TEST_F(HttpClientTest, ClientsBuiltFromOneConfigurationShareTheirConnection) {
+  answer({body_of(10)});
+  const NetworkConfig config = services_->config();
+  for (int i = 0; i < 3; ++i) {
+    HttpClient fresh = client(config);  // as each command builds its own
+    ASSERT_TRUE(get_body_limited(fresh, url(), 100).ok());
+    ASSERT_TRUE(get_body_limited(fresh, url(), 100).ok());
+  }
+  EXPECT_EQ(service().requests().size(), 6u);
+  EXPECT_EQ(connections_used(service()), 1u);
+}
+
+TEST_F(HttpClientTest, ConfigurationsMadeApartKeepTheirConnectionsApart) {
+  answer({body_of(10)});
+  for (int i = 0; i < 2; ++i) {
+    const NetworkConfig config = services_->config();  // a configuration of its own each time
+    HttpClient fresh = client(config);
+    ASSERT_TRUE(get_body_limited(fresh, url(), 100).ok());
+    ASSERT_TRUE(get_body_limited(fresh, url(), 100).ok());
+  }
+  EXPECT_EQ(connections_used(service()), 2u);
+}
 
 struct SizeCase {
   std::string name;

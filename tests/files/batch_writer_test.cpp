@@ -43,7 +43,9 @@ WriterRun write_batches(int failing_write) {
     EXPECT_TRUE(writer.ok());
     if (!writer.ok())
       return run;
-    for (std::string batch : batches()) {
+    for (const std::string& bytes : batches()) {
+      ByteBuffer batch;
+      batch.append(bytes);
       auto queued = (*writer)->write(batch);
       if (!queued.ok()) {
         run.failure = std::move(queued).error();

@@ -1,85 +1,118 @@
-// The install pipeline beside the plain tools on the same bytes: installs a release of about
-// 200 MB from a loopback HTTPS release service into a fresh emulated machine, then fetches the
-// same files with `curl`, hashes them with `openssl dgst -sha256` and copies them into place
-// with `cp`, and reports both times and their ratio.
+// The whole program installing a release, beside the plain tools on the same bytes.
 //
-//   rovendal-bench-install [--megabytes N] [--runs N]
+// For each release shape, the real `rovendal-installer --ipc-stdio` (started afresh for every run,
+// on a fresh emulated machine) installs the release from a loopback HTTPS release service that
+// streams the files from disk; beside it one `curl` process fetches the same files over one kept
+// connection, `openssl dgst -sha256` hashes them and `cp` puts them in place, then `sync` flushes
+// the copies. Runs alternate between the two; the figures are the medians of whole-process wall
+// times with their spread, the median of the pairwise ratios, and the largest peak memory.
 //
-// Defaults: 200 MB in four files (100, 60, 30 and 10 MB), best of 3 runs each.
+//   rovendal-bench-install [--runs N] [--shapes small,large,huge,mixed] [--installer PATH]
+//
+// Shapes: small = 100 files of 4 KiB; large = 4 files of 200 MB in all; huge = one 1 GB file;
+// mixed = 96 files of 4 KiB and one of 200 MB. Default: 5 runs of each shape; the installer is
+// the one built beside this program.
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "base/http_client.h"
 #include "base/sha256.h"
-#include "files/file_transaction.h"
+#include "bench_runs.h"
 #include "loopback_fixture.h"
 #include "platform/emulated_paths.h"
 #include "platform/machine.h"
-#include "platform/machine_wrapper.h"
 #include "platform/registry.h"
-#include "releases/release_resolution.h"
-#include "tracker/install/download_pipeline.h"
-#include "tracker/install/install_release.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace rovendal;
-using Stopwatch = std::chrono::steady_clock;
+namespace fs = std::filesystem;
 
 constexpr const char* kInstallerFolder = "C:\\Program Files\\Rovendal Installer";
 constexpr const char* kInstaller = "C:\\Program Files\\Rovendal Installer\\rovendal-installer.exe";
-constexpr char kFillByte = 'r';
+constexpr const char* kBuildId = "bench1";
 
 struct BenchFile {
   std::string name;
-  std::uint64_t size;
+  std::uint64_t size = 0;
   std::string checksum;
+  std::string host_path;
 };
 
-// The emulated machine running as the registered installer.
-class RegisteredInstallerMachine final : public platform::MachineWrapper {
- public:
-  explicit RegisteredInstallerMachine(platform::Machine& inner) : MachineWrapper(inner) {}
-  Result<platform::WinPath> current_executable() override {
-    return platform::WinPath(std::string(kInstaller));
-  }
+struct Shape {
+  std::string name;
+  std::string description;
+  std::vector<std::pair<std::string, std::uint64_t>> files;  // name, size
 };
 
-std::string repeated_digest(std::uint64_t size) {
+std::vector<Shape> all_shapes() {
+  const std::uint64_t small = 4096;
+  const std::uint64_t mb = 1'000'000;
+  Shape small_files{"small", "100 files of 4 KiB", {{"Rovendal.dll", small}}};
+  for (int i = 1; i < 100; ++i)
+    small_files.files.emplace_back("data-" + std::to_string(i) + ".bin", small);
+  Shape large{"large",
+              "4 files, 200 MB in all",
+              {{"Rovendal.dll", 100 * mb},
+               {"tracker.exe", 60 * mb},
+               {"assets.pak", 30 * mb},
+               {"rovendal_input.dll", 10 * mb}}};
+  Shape huge{"huge", "one file of 1 GB", {{"Rovendal.dll", 1000 * mb}}};
+  Shape mixed{"mixed", "96 files of 4 KiB and one of 200 MB", {{"Rovendal.dll", 200 * mb}}};
+  for (int i = 1; i <= 96; ++i)
+    mixed.files.emplace_back("data-" + std::to_string(i) + ".bin", small);
+  return {small_files, large, huge, mixed};
+}
+
+// Writes a file of `size` bytes that do not repeat in any short period, and answers its digest.
+std::string write_release_file(const std::string& path, std::uint64_t size, std::uint64_t seed) {
+  std::ofstream out(path, std::ios::binary);
   Sha256 digest;
-  const std::string block(1 << 20, kFillByte);
+  std::vector<std::uint64_t> block(1 << 17);
+  std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
   for (std::uint64_t left = size; left > 0;) {
-    const std::uint64_t piece = std::min<std::uint64_t>(left, block.size());
-    digest.update(std::string_view(block.data(), piece));
+    for (std::uint64_t& word : block) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      word = state;
+    }
+    const std::size_t piece = static_cast<std::size_t>(
+        std::min<std::uint64_t>(left, block.size() * sizeof(std::uint64_t)));
+    const std::string_view bytes(reinterpret_cast<const char*>(block.data()), piece);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    digest.update(bytes);
     left -= piece;
   }
   return digest.hex_digest();
 }
 
-std::vector<BenchFile> bench_files(std::uint64_t megabytes) {
-  const std::uint64_t mb = 1'000'000;
-  const std::uint64_t total = megabytes * mb;
-  std::vector<BenchFile> files = {{"Rovendal.dll", total / 2, ""},
-                                  {"tracker.exe", total * 3 / 10, ""},
-                                  {"assets.pak", total * 3 / 20, ""},
-                                  {"rovendal_input.dll", total / 20, ""}};
-  for (BenchFile& file : files)
-    file.checksum = repeated_digest(file.size);
+std::vector<BenchFile> make_release(const Shape& shape, const std::string& folder) {
+  fs::create_directories(folder);
+  std::vector<BenchFile> files;
+  std::uint64_t seed = 1;
+  for (const auto& [name, size] : shape.files) {
+    BenchFile file{name, size, "", folder + "/" + name};
+    file.checksum = write_release_file(file.host_path, size, seed++);
+    files.push_back(std::move(file));
+  }
   return files;
 }
 
@@ -93,199 +126,142 @@ std::vector<release_service::Route> routes(const std::vector<BenchFile>& files) 
                     {"install_location", "C:\\Rovendal\\bin"}});
     release_service::ScriptedResponse body;
     body.content_type = "application/octet-stream";
-    body.repeat_count = file.size;
-    body.repeat_byte = kFillByte;
-    routes.push_back({"/bench1/windows/" + file.name, {}, std::nullopt, {body}});
+    body.body_file = file.host_path;
+    routes.push_back(
+        {std::string("/") + kBuildId + "/windows/" + file.name, {}, std::nullopt, {body}});
   }
   nlohmann::ordered_json manifest = {
       {"version", "1.0.0"},
       {"branch", "production"},
-      {"build_id", "bench1"},
+      {"build_id", kBuildId},
       {"changelog", nlohmann::ordered_json::array()},
       {"dependencies", nlohmann::ordered_json::array()},
       {"platforms",
-       {{"windows", {{"download_url", "{origin}/bench1/windows/"}, {"files", list}}}}}};
+       {{"windows",
+         {{"download_url", std::string("{origin}/") + kBuildId + "/windows/"}, {"files", list}}}}}};
   release_service::ScriptedResponse manifest_body;
   manifest_body.body = manifest.dump();
-  routes.push_back({"/bench1/manifest.json", {}, std::nullopt, {manifest_body}});
+  routes.push_back(
+      {std::string("/") + kBuildId + "/manifest.json", {}, std::nullopt, {manifest_body}});
   return routes;
 }
 
-int run_program(std::vector<std::string> arguments) {
-  std::vector<char*> argv;
-  for (std::string& argument : arguments)
-    argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0)
-    return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// One install into a fresh machine root; seconds, or a negative number on failure.
-double time_install(release_service::LoopbackServices& services, const std::string& root) {
-  std::filesystem::remove_all(root);
+// A fresh machine on which the program runs as the installer that setup registered.
+bool seed_machine(const std::string& root) {
+  fs::remove_all(root);
   auto opened = platform::open_emulated_machine(root);
   if (!opened.ok()) {
     std::fprintf(stderr, "machine: %s\n", opened.error().full_text().c_str());
-    return -1;
+    return false;
   }
-  RegisteredInstallerMachine machine(**opened);
-  auto& files = machine.files();
-  (void)files.create_directories(platform::WinPath(std::string(kInstallerFolder)));
-  auto exe = files.open(platform::WinPath(std::string(kInstaller)),
-                        platform::OpenMode::create_or_truncate);
-  if (exe.ok()) {
-    (void)(*exe)->write_all("MZ");
-    (void)(*exe)->close();
-  }
-  (void)machine.registry().set_value(
-      platform::Hive::local_machine,
-      "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Rovendal Installer",
-      "InstallLocation", platform::RegistryValue::string(kInstallerFolder),
-      platform::RegistryView::view64);
-  const NetworkConfig config = services.config();
-  tracker::InstallEnvironment environment{machine, config, nullptr, {}, std::nullopt};
-  const auto start = Stopwatch::now();
-  auto installed = tracker::install_release(environment, {"1.0.0", "production", "bench1", {}, {}});
-  const double seconds = std::chrono::duration<double>(Stopwatch::now() - start).count();
-  if (!installed.ok()) {
-    std::fprintf(stderr, "install: %s\n", installed.error().full_text().c_str());
-    return -1;
-  }
-  return seconds;
+  platform::Machine& machine = **opened;
+  (void)machine.files().create_directories(platform::WinPath(std::string(kInstallerFolder)));
+  auto exe = machine.files().open(platform::WinPath(std::string(kInstaller)),
+                                  platform::OpenMode::create_or_truncate);
+  if (!exe.ok())
+    return false;
+  (void)(*exe)->write_all("MZ");
+  (void)(*exe)->close();
+  return machine.registry()
+      .set_value(platform::Hive::local_machine,
+                 "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Rovendal Installer",
+                 "InstallLocation", platform::RegistryValue::string(kInstallerFolder),
+                 platform::RegistryView::view64)
+      .ok();
 }
 
-double seconds_since(Stopwatch::time_point start) {
-  return std::chrono::duration<double>(Stopwatch::now() - start).count();
+// The program installing the release through its command channel, on a fresh machine.
+bench::Run run_installer(const std::string& installer, const std::string& root,
+                         const std::string& origin, const std::string& ca_file) {
+  if (!seed_machine(root))
+    return bench::Run::failed();
+  const std::string request =
+      R"({"id":1,"cmd":"install","args":{"version":"1.0.0","branch":"production","buildId":")" +
+      std::string(kBuildId) + R"(","ets2Path":null,"atsPath":null}})" + "\n";
+  bench::Run run = bench::time_process(
+      {installer, "--ipc-stdio"},
+      {"ROVENDAL_MACHINE_ROOT=" + root, "ROVENDAL_SELF_EXE=" + std::string(kInstaller),
+       "ROVENDAL_RELEASE_SERVICE_URL=" + origin, "ROVENDAL_FILE_STORE_URL=" + origin,
+       "ROVENDAL_RELEASE_STORE_URL=" + origin, "ROVENDAL_CA_FILE=" + ca_file},
+      request);
+  if (run.ok && run.output.find(R"("id":1,"ok")") == std::string::npos) {
+    std::fprintf(stderr, "install failed: %s\n", run.output.c_str());
+    run.ok = false;
+  }
+  return run;
 }
 
-// Where an install's time goes: the downloads and the replacement (which checks each staged file
-// again on the bytes it copies), each timed on its own against the machine of the last install.
-void report_phases(release_service::LoopbackServices& services, const std::string& root) {
-  auto opened = platform::open_emulated_machine(root);
-  if (!opened.ok())
-    return;
-  RegisteredInstallerMachine machine(**opened);
-  const NetworkConfig config = services.config();
-  auto client = HttpClient::build(config);
-  if (!client.ok())
-    return;
-  auto manifest = resolve_release(*client, config, "1.0.0", "production", std::string("bench1"));
-  if (!manifest.ok())
-    return;
-  const platform::WinPath folder("C:\\BenchPhases");
-  (void)machine.files().create_directories(folder);
-  auto start = Stopwatch::now();
-  std::vector<FileReplacement> replacements;
-  for (const ManifestFile& file : manifest->platforms.windows.files) {
-    const platform::WinPath staged = folder.join(file.filename);
-    if (!tracker::download_release_file(*client, config, machine.files(), *manifest, file, staged,
-                                        nullptr, {})
-             .ok())
-      return;
-    // Copied as the install copies: each file checked on the very bytes written.
-    replacements.push_back(
-        {platform::WinPath("C:\\BenchPhases\\placed").join(file.filename),
-         FileContent::checked_copy(staged, {file.size, file.checksum, "changed after download"})});
-  }
-  const double download = seconds_since(start);
-  start = Stopwatch::now();
-  (void)apply_file_transaction(machine, std::move(replacements),
-                               [](const platform::WinPath&) { return success(); });
-  const double replace = seconds_since(start);
-  start = Stopwatch::now();
-  for (const ManifestFile& file : manifest->platforms.windows.files)
-    (void)machine.files().copy_file(folder.join(file.filename),
-                                    platform::WinPath("C:\\BenchPhases\\copied-" + file.filename));
-  const double plain_copy = seconds_since(start);
-  start = Stopwatch::now();
-  for (const ManifestFile& file : manifest->platforms.windows.files) {
-    const platform::WinPath copy("C:\\BenchPhases\\synced-" + file.filename);
-    (void)machine.files().copy_file(folder.join(file.filename), copy);
-    if (auto opened = machine.files().open(copy, platform::OpenMode::append); opened.ok())
-      (void)(*opened)->sync();
-  }
-  const double synced_copy = seconds_since(start);
-  std::printf(
-      "phases: download %.3f s, replacement with checked copies %.3f s (the same files "
-      "copied by the platform: %.3f s, with a sync each: %.3f s)\n",
-      download, replace, plain_copy, synced_copy);
-}
-
-// curl, openssl dgst and cp on the same files; seconds, or a negative number on failure.
-double time_plain_tools(release_service::LoopbackServices& services,
-                        const std::vector<BenchFile>& files, const std::string& folder) {
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder + "/download");
-  std::filesystem::create_directories(folder + "/installed");
-  const auto start = Stopwatch::now();
-  double fetching = 0;
-  for (const BenchFile& file : files) {
-    const std::string staged = folder + "/download/" + file.name;
-    const std::string url = services.primary().origin() + "/bench1/windows/" + file.name;
-    const auto fetch_start = Stopwatch::now();
-    if (run_program({"curl", "-sS", "--fail", "--cacert", services.ca_file(), "-o", staged, url}) !=
-        0)
-      return -1;
-    fetching += std::chrono::duration<double>(Stopwatch::now() - fetch_start).count();
-    if (run_program({"openssl", "dgst", "-sha256", staged}) != 0 ||
-        run_program({"cp", staged, folder + "/installed/" + file.name}) != 0)
-      return -1;
-  }
-  std::printf("  (curl alone %.3f s)\n", fetching);
-  return std::chrono::duration<double>(Stopwatch::now() - start).count();
+// curl (one process, one kept connection) + openssl dgst + cp + sync of the copies.
+bench::Run run_tools(const std::vector<BenchFile>& files, const std::string& folder,
+                     const std::string& origin, const std::string& ca_file) {
+  fs::remove_all(folder);
+  fs::create_directories(folder + "/download");
+  fs::create_directories(folder + "/installed");
+  std::ostringstream script;
+  script << "set -e; cd '" << folder << "'; curl -sS --fail --cacert '" << ca_file << "'";
+  for (const BenchFile& file : files)
+    script << " -o 'download/" << file.name << "' '" << origin << "/" << kBuildId << "/windows/"
+           << file.name << "'";
+  script << "; openssl dgst -sha256 download/* >/dev/null; cp download/* installed/;"
+         << " sync installed/*";
+  return bench::time_process({"/bin/sh", "-c", script.str()}, {}, "");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::uint64_t megabytes = 200;
-  int runs = 3;
+  int runs = 5;
+  std::string wanted = "small,large,huge,mixed";
+  std::string installer =
+      (fs::path(argv[0]).parent_path() / "../../app/rovendal-installer").string();
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--megabytes") == 0)
-      megabytes = std::strtoull(argv[i + 1], nullptr, 10);
-    else if (std::strcmp(argv[i], "--runs") == 0)
-      runs = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--runs") == 0)
+      runs = std::max(1, std::atoi(argv[i + 1]));
+    else if (std::strcmp(argv[i], "--shapes") == 0)
+      wanted = argv[i + 1];
+    else if (std::strcmp(argv[i], "--installer") == 0)
+      installer = argv[i + 1];
   }
-  const std::vector<BenchFile> files = bench_files(megabytes);
+  const std::string scratch =
+      (fs::temp_directory_path() / ("rovendal-bench-install-" + std::to_string(getpid()))).string();
   auto services = release_service::LoopbackServices::create();
   if (!services.ok()) {
     std::fprintf(stderr, "%s\n", services.error().full_text().c_str());
     return 1;
   }
-  release_service::Fixture fixture;
-  fixture.routes = routes(files);
-  if (auto started = (*services)->start(fixture); !started.ok()) {
-    std::fprintf(stderr, "%s\n", started.error().full_text().c_str());
-    return 1;
-  }
-  const std::string scratch = (std::filesystem::temp_directory_path() /
-                               ("rovendal-bench-install-" + std::to_string(getpid())))
-                                  .string();
-  double best_install = 1e9, best_tools = 1e9;
-  for (int run = 0; run < runs; ++run) {
-    const double install = time_install(**services, scratch + "/machine");
-    const double tools = time_plain_tools(**services, files, scratch + "/plain");
-    if (install < 0 || tools < 0) {
-      std::filesystem::remove_all(scratch);
+  int status = 0;
+  for (const Shape& shape : all_shapes()) {
+    if (("," + wanted + ",").find("," + shape.name + ",") == std::string::npos)
+      continue;
+    const std::vector<BenchFile> files = make_release(shape, scratch + "/release-" + shape.name);
+    release_service::Fixture fixture;
+    fixture.routes = routes(files);
+    auto started = (*services)->start(fixture);
+    if (!started.ok()) {
+      std::fprintf(stderr, "%s\n", started.error().full_text().c_str());
       return 1;
     }
-    std::printf("run %d: install %.3f s, curl + openssl + cp %.3f s\n", run + 1, install, tools);
-    best_install = std::min(best_install, install);
-    best_tools = std::min(best_tools, tools);
+    const std::string origin = (*started)->origin();
+    std::vector<bench::Run> program, tools;
+    for (int run = 0; run <= runs; ++run) {  // the first pair warms the caches and is not counted
+      bench::Run a = run_installer(installer, scratch + "/machine", origin, (*services)->ca_file());
+      bench::Run b = run_tools(files, scratch + "/tools", origin, (*services)->ca_file());
+      if (!a.ok || !b.ok) {
+        std::fprintf(stderr, "%s: a run failed\n", shape.name.c_str());
+        status = 1;
+        break;
+      }
+      if (run > 0) {
+        program.push_back(a);
+        tools.push_back(b);
+      }
+    }
+    (*started)->stop();
+    fs::remove_all(scratch + "/release-" + shape.name);
+    if (!program.empty())
+      bench::report(shape.name + " (" + shape.description + ")", "installer",
+                    "curl + openssl + cp + sync", program, tools);
   }
-  report_phases(**services, scratch + "/machine");
-  std::filesystem::remove_all(scratch);
-  std::printf("%llu MB in %zu files, best of %d: install %.3f s, plain tools %.3f s, ratio %.2f\n",
-              static_cast<unsigned long long>(megabytes), files.size(), runs, best_install,
-              best_tools, best_install / best_tools);
-  return 0;
+  fs::remove_all(scratch);
+  return status;
 }

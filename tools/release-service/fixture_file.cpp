@@ -44,6 +44,8 @@ ScriptedResponse read_response(const Json& json) {
     response.body = json["json"].dump();
   if (json.contains("body_base64"))
     response.body = decode_base64(json["body_base64"].get<std::string>());
+  if (json.contains("file"))
+    response.body_file = json["file"].get<std::string>();
   if (json.contains("repeat")) {
     const Json& repeat = json["repeat"];
     response.repeat_count = repeat.value("count", std::uint64_t{0});

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "base/http_connection_cache.h"
+
 namespace rovendal::release_service {
 
 LoopbackServices::LoopbackServices(TestCertificateAuthority authority, std::string folder)
@@ -41,6 +43,9 @@ NetworkConfig LoopbackServices::config() const {
   config.file_store_url = origin;
   config.release_store_url = origin;
   config.extra_ca_file = ca_file_;
+  // Like the program's own configuration: the clients built from it and its copies share
+  // their connections.
+  config.connections = HttpConnectionCache::create();
   return config;
 }
 

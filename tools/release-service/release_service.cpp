@@ -1,5 +1,9 @@
 #include "release_service.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -27,6 +31,66 @@ std::string substitute(std::string text, std::string_view origin, std::string_vi
   replace_all("{port}", port);
   return text;
 }
+
+// The bytes of one answer's body: an optional byte-order mark, the text, the bytes of a host file
+// and a run of one repeated byte, in this order, read piece by piece as they are sent.
+class BodySource {
+ public:
+  static Result<std::shared_ptr<BodySource>> open(const ScriptedResponse& scripted,
+                                                  std::string text) {
+    auto source = std::shared_ptr<BodySource>(new BodySource());
+    if (scripted.byte_order_mark)
+      source->head_ = "\xEF\xBB\xBF";
+    source->head_ += std::move(text);
+    if (!scripted.body_file.empty()) {
+      source->fd_ = ::open(scripted.body_file.c_str(), O_RDONLY | O_CLOEXEC);
+      struct stat status {};
+      if (source->fd_ < 0 || ::fstat(source->fd_, &status) != 0)
+        return Error("cannot read the body file " + scripted.body_file);
+      source->file_size_ = static_cast<std::uint64_t>(status.st_size);
+    }
+    source->repeat_count_ = scripted.repeat_count;
+    source->repeat_byte_ = scripted.repeat_byte;
+    return source;
+  }
+  ~BodySource() {
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+  BodySource(const BodySource&) = delete;
+  BodySource& operator=(const BodySource&) = delete;
+
+  std::uint64_t size() const { return head_.size() + file_size_ + repeat_count_; }
+
+  // Copies up to `room` bytes from `offset` into `out`; answers how many (0 at the end or when
+  // the file cannot be read).
+  std::size_t read(std::uint64_t offset, char* out, std::size_t room) const {
+    if (offset < head_.size()) {
+      const std::size_t count = std::min<std::size_t>(room, head_.size() - offset);
+      std::copy_n(head_.data() + offset, count, out);
+      return count;
+    }
+    offset -= head_.size();
+    if (offset < file_size_) {
+      const std::size_t count = std::min<std::uint64_t>(room, file_size_ - offset);
+      const ssize_t got = ::pread(fd_, out, count, static_cast<off_t>(offset));
+      return got > 0 ? static_cast<std::size_t>(got) : 0;
+    }
+    offset -= file_size_;
+    const std::size_t count =
+        std::min<std::uint64_t>(room, repeat_count_ - std::min(offset, repeat_count_));
+    std::fill_n(out, count, repeat_byte_);
+    return count;
+  }
+
+ private:
+  BodySource() = default;
+  std::string head_;
+  int fd_ = -1;
+  std::uint64_t file_size_ = 0;
+  std::uint64_t repeat_count_ = 0;
+  char repeat_byte_ = 'x';
+};
 
 }  // namespace
 
@@ -63,7 +127,7 @@ struct ReleaseService::State {
     const std::size_t question = request.target.find('?');
     const std::string query =
         question == std::string::npos ? std::string() : request.target.substr(question + 1);
-    requests.push_back({request.path, query});
+    requests.push_back({request.path, query, request.remote_port});
     for (std::size_t i = 0; i < fixture.routes.size(); ++i) {
       const Route& route = fixture.routes[i];
       if (route.path != request.path || route.responses.empty())
@@ -90,23 +154,24 @@ struct ReleaseService::State {
     }
     stall(scripted->stall_before_head);
     const std::string port_text = std::to_string(port);
-    std::string body;
-    if (scripted->byte_order_mark)
-      body = "\xEF\xBB\xBF";
-    body += substitute(scripted->body, origin(), port_text);
-    body.append(scripted->repeat_count, scripted->repeat_byte);
+    auto opened = BodySource::open(*scripted, substitute(scripted->body, origin(), port_text));
+    if (!opened.ok()) {
+      response.status = 500;
+      response.set_content(opened.error().text(), "text/plain");
+      return;
+    }
+    std::shared_ptr<BodySource> body = std::move(opened).value();
     response.status = scripted->status;
     for (const auto& [name, value] : scripted->headers) {
       response.set_header(name.c_str(), substitute(value, origin(), port_text));
     }
-    auto shared = std::make_shared<std::string>(std::move(body));
-    const std::uint64_t cut = scripted->close_after_bytes.value_or(shared->size());
-    const std::uint64_t stall_at =
-        scripted->stall_mid_body.count() > 0 ? shared->size() / 2 : shared->size() + 1;
+    const std::uint64_t size = body->size();
+    const std::uint64_t cut = scripted->close_after_bytes.value_or(size);
+    const std::uint64_t stall_at = scripted->stall_mid_body.count() > 0 ? size / 2 : size + 1;
     const auto stall_for = scripted->stall_mid_body;
     // Writes the next piece of the body from `offset`; false cuts the connection.
-    auto write_from = [this, shared, cut, stall_at, stall_for](std::size_t offset,
-                                                               httplib::DataSink& sink) {
+    auto write_from = [this, body, size, cut, stall_at, stall_for](std::size_t offset,
+                                                                   httplib::DataSink& sink) {
       if (offset >= cut)
         return false;
       if (offset == stall_at) {
@@ -114,20 +179,23 @@ struct ReleaseService::State {
         if (stopping)
           return false;
       }
-      std::size_t end = std::min<std::size_t>(shared->size(), offset + kPieceSize);
+      std::uint64_t end = std::min<std::uint64_t>(size, offset + kPieceSize);
       if (offset < stall_at && end > stall_at)
-        end = static_cast<std::size_t>(stall_at);
+        end = stall_at;
       if (end > cut)
-        end = static_cast<std::size_t>(cut);
-      return sink.write(shared->data() + offset, end - offset);
+        end = cut;
+      thread_local std::vector<char> piece(kPieceSize);
+      const std::size_t count =
+          body->read(offset, piece.data(), static_cast<std::size_t>(end - offset));
+      return count > 0 && sink.write(piece.data(), count);
     };
     switch (scripted->framing) {
       case ScriptedResponse::Framing::content_length: {
-        const std::uint64_t declared = scripted->declared_length.value_or(shared->size());
+        const std::uint64_t declared = scripted->declared_length.value_or(size);
         response.set_content_provider(
             static_cast<std::size_t>(declared), scripted->content_type,
-            [shared, write_from](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-              if (offset >= shared->size())
+            [size, write_from](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+              if (offset >= size)
                 return false;  // declared more than there is
               return write_from(offset, sink);
             });
@@ -136,8 +204,8 @@ struct ReleaseService::State {
       case ScriptedResponse::Framing::chunked:
         response.set_chunked_content_provider(
             scripted->content_type,
-            [shared, write_from](std::size_t offset, httplib::DataSink& sink) {
-              if (offset >= shared->size()) {
+            [size, write_from](std::size_t offset, httplib::DataSink& sink) {
+              if (offset >= size) {
                 sink.done();
                 return true;
               }
@@ -147,8 +215,8 @@ struct ReleaseService::State {
       case ScriptedResponse::Framing::until_close:
         response.set_content_provider(
             scripted->content_type,
-            [shared, write_from](std::size_t offset, httplib::DataSink& sink) {
-              if (offset >= shared->size()) {
+            [size, write_from](std::size_t offset, httplib::DataSink& sink) {
+              if (offset >= size) {
                 sink.done();
                 return true;
               }
@@ -187,7 +255,13 @@ Result<std::unique_ptr<ReleaseService>> ReleaseService::start(
   state->server->Get(".*", [raw](const httplib::Request& request, httplib::Response& response) {
     raw->answer(request, response);
   });
-  state->server->set_keep_alive_max_count(1);
+  // Clients keep their connection open between requests, as they would with the real service;
+  // small answers go out at once instead of waiting for more to send (keep-alive without it adds
+  // tens of milliseconds to every request). An idle connection is closed after a second, so
+  // stopping never waits long for one.
+  state->server->set_keep_alive_max_count(1000);
+  state->server->set_keep_alive_timeout(1);
+  state->server->set_tcp_nodelay(true);
   state->port = state->server->bind_to_any_port("127.0.0.1");
   if (state->port <= 0)
     return Error("could not listen on 127.0.0.1");

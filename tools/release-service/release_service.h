@@ -28,6 +28,8 @@ struct ScriptedResponse {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string content_type = "application/json";
   std::string body;
+  // A host file whose bytes follow the body, read from disk as they are sent (large releases).
+  std::string body_file;
   std::uint64_t repeat_count = 0;  // appends this many copies of repeat_byte to the body
   char repeat_byte = 'x';
   bool byte_order_mark = false;  // puts EF BB BF before the body
@@ -58,6 +60,7 @@ struct Fixture {
 struct RecordedRequest {
   std::string path;
   std::string query;  // as sent, without "?"
+  int client_port = 0;  // the client's side of the connection that carried the request
 };
 
 // A real HTTPS server on 127.0.0.1 at a port the system picks, answering from a fixture.

@@ -40,6 +40,7 @@ class StagedDownload {
     writer_.reset();
     out_.reset();
     pending_.clear();
+    pending_.reserve(kWriteBatch);
     ROVENDAL_TRY(open());
     received_ = 0;
     return success();
@@ -90,17 +91,25 @@ class StagedDownload {
     return success();
   }
 
+  // Fills the batch up to its room and hands it on when full, so no batch ever grows.
   Result<void> write(std::string_view piece) {
-    pending_.append(piece);
-    if (pending_.size() < kWriteBatch)
-      return success();
-    return flush();
+    while (!piece.empty()) {
+      const std::size_t take = std::min(piece.size(), kWriteBatch - pending_.size());
+      pending_.append(piece.substr(0, take));
+      piece.remove_prefix(take);
+      if (pending_.size() == kWriteBatch) {
+        ROVENDAL_TRY(flush());
+      }
+    }
+    return success();
   }
 
   Result<void> flush() {
     if (pending_.empty())
       return success();
-    return writer_->write(pending_);
+    ROVENDAL_TRY(writer_->write(pending_));
+    pending_.reserve(kWriteBatch);
+    return success();
   }
 
   platform::FileSystem& files_;
@@ -113,7 +122,7 @@ class StagedDownload {
   // Declared after the file and the digest, so that it goes first and is done with them.
   std::unique_ptr<BatchWriter> writer_;
   std::uint64_t received_ = 0;
-  std::string pending_;
+  ByteBuffer pending_;
 };
 
 }  // namespace

@@ -1,0 +1,53 @@
+#include "base/http_connection_cache.h"
+
+#include <mutex>
+
+#include <curl/curl.h>
+
+namespace rovendal {
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+namespace {
+
+void lock_shared_data(CURL*, curl_lock_data data, curl_lock_access, void* cache) {
+  static_cast<HttpConnectionCache*>(cache)->lock_for(data).lock();
+}
+
+void unlock_shared_data(CURL*, curl_lock_data data, void* cache) {
+  static_cast<HttpConnectionCache*>(cache)->lock_for(data).unlock();
+}
+
+}  // namespace
+
+std::shared_ptr<HttpConnectionCache> HttpConnectionCache::create() {
+  init_curl_once();
+  std::shared_ptr<HttpConnectionCache> cache(new HttpConnectionCache());
+  static_assert(CURL_LOCK_DATA_LAST <= 16, "one lock for each kind of shared data");
+  CURLSH* share = curl_share_init();
+  if (share == nullptr)
+    return cache;
+  const bool configured =
+      curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &lock_shared_data) == CURLSHE_OK &&
+      curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &unlock_shared_data) == CURLSHE_OK &&
+      curl_share_setopt(share, CURLSHOPT_USERDATA, cache.get()) == CURLSHE_OK &&
+      curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) == CURLSHE_OK &&
+      curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK &&
+      curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK;
+  if (!configured) {
+    curl_share_cleanup(share);
+    return cache;
+  }
+  cache->share_ = share;
+  return cache;
+}
+
+HttpConnectionCache::~HttpConnectionCache() {
+  if (share_ != nullptr)
+    curl_share_cleanup(static_cast<CURLSH*>(share_));
+}
+
+}  // namespace rovendal

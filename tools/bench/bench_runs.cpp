@@ -1,0 +1,117 @@
+#include "bench_runs.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+extern char** environ;
+
+namespace rovendal::bench {
+
+namespace {
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::vector<double> seconds_of(const std::vector<Run>& runs) {
+  std::vector<double> seconds;
+  for (const Run& run : runs)
+    seconds.push_back(run.seconds);
+  return seconds;
+}
+
+long peak_of(const std::vector<Run>& runs) {
+  long peak = 0;
+  for (const Run& run : runs)
+    peak = std::max(peak, run.peak_kib);
+  return peak;
+}
+
+void print_side(const std::string& name, const std::vector<Run>& runs) {
+  const std::vector<double> seconds = seconds_of(runs);
+  std::printf("  %-28s median %8.3f s  (min %.3f, max %.3f)  peak memory %6.1f MiB\n", name.c_str(),
+              median(seconds), *std::min_element(seconds.begin(), seconds.end()),
+              *std::max_element(seconds.begin(), seconds.end()),
+              static_cast<double>(peak_of(runs)) / 1024.0);
+}
+
+}  // namespace
+
+Run time_process(const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& extra_environment, const std::string& input) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    environment.emplace_back(*entry);
+  environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
+  std::vector<char*> argv, envp;
+  for (const std::string& argument : arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& entry : environment)
+    envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+
+  int to_child[2], from_child[2];
+  if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0)
+    return Run::failed();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(to_child[0]);
+  close(from_child[1]);
+  Run run;
+  if (spawned == 0) {
+    for (std::size_t written = 0; written < input.size();) {
+      const ssize_t n = write(to_child[1], input.data() + written, input.size() - written);
+      if (n <= 0)
+        break;
+      written += static_cast<std::size_t>(n);
+    }
+  }
+  close(to_child[1]);
+  char buffer[4096];
+  for (ssize_t n; (n = read(from_child[0], buffer, sizeof buffer)) > 0;)
+    run.output.append(buffer, static_cast<std::size_t>(n));
+  close(from_child[0]);
+  if (spawned != 0)
+    return Run::failed();
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.peak_kib = usage.ru_maxrss;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+void report(const std::string& title, const std::string& name_a, const std::string& name_b,
+            const std::vector<Run>& a, const std::vector<Run>& b) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+    ratios.push_back(b[i].seconds > 0 ? a[i].seconds / b[i].seconds : 0);
+  std::printf("%s, %zu runs each, in turn:\n", title.c_str(), a.size());
+  print_side(name_a, a);
+  print_side(name_b, b);
+  std::printf("  ratio of medians %.2f; pairwise ratios: median %.2f (min %.2f, max %.2f)\n",
+              median(seconds_of(a)) / median(seconds_of(b)), median(ratios),
+              *std::min_element(ratios.begin(), ratios.end()),
+              *std::max_element(ratios.begin(), ratios.end()));
+  std::fflush(stdout);
+}
+
+}  // namespace rovendal::bench

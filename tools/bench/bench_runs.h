@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Timing whole processes for the benchmarks: one run of a program, and the report of two
+// programs run in turn.
+namespace rovendal::bench {
+
+struct Run {
+  bool ok = false;
+  double seconds = 0;  // wall time from start to exit
+  long peak_kib = 0;   // the largest resident size of the process (and what it waited for)
+  std::string output;  // what it printed on standard output
+
+  static Run failed() { return {}; }
+};
+
+// Starts `arguments` with the current environment plus `extra_environment` ("NAME=value"),
+// writes `input` to its standard input and closes it, and waits for its exit. A run is ok when
+// the program exits with 0.
+Run time_process(const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& extra_environment, const std::string& input);
+
+// Prints the medians and spread of both sets of runs (taken in turn, a then b), the median of the
+// pairwise ratios a/b and each side's peak memory.
+void report(const std::string& title, const std::string& name_a, const std::string& name_b,
+            const std::vector<Run>& a, const std::vector<Run>& b);
+
+}  // namespace rovendal::bench

@@ -1,0 +1,53 @@
+// How long a window-less start takes: `rovendal-installer --background` on an empty machine
+// (nothing installed, so it ends at once) beside an empty program linked with the same core
+// libraries, run in turn.
+//
+//   rovendal-bench-startup [--runs N] [--installer PATH]
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_runs.h"
+
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) {
+  int runs = 20;
+  const fs::path here = fs::path(argv[0]).parent_path();
+  std::string installer = (here / "../../app/rovendal-installer").string();
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--runs") == 0)
+      runs = std::max(1, std::atoi(argv[i + 1]));
+    else if (std::strcmp(argv[i], "--installer") == 0)
+      installer = argv[i + 1];
+  }
+  const std::string empty = (here / "rovendal-bench-empty-core").string();
+  const std::string root =
+      (fs::temp_directory_path() / ("rovendal-bench-startup-" + std::to_string(getpid()))).string();
+  std::vector<rovendal::bench::Run> program, baseline;
+  for (int run = 0; run <= runs; ++run) {  // the first pair warms the caches and is not counted
+    fs::remove_all(root);
+    fs::create_directories(root);
+    auto a = rovendal::bench::time_process({installer, "--background"},
+                                           {"ROVENDAL_MACHINE_ROOT=" + root}, "");
+    auto b = rovendal::bench::time_process({empty}, {}, "");
+    if (!a.ok || !b.ok) {
+      std::fprintf(stderr, "a run failed\n");
+      fs::remove_all(root);
+      return 1;
+    }
+    if (run > 0) {
+      program.push_back(a);
+      baseline.push_back(b);
+    }
+  }
+  fs::remove_all(root);
+  rovendal::bench::report("window-less start (--background, empty machine)", "installer",
+                          "empty program, core libraries", program, baseline);
+  return 0;
+}
