@@ -104,6 +104,11 @@ TEST_F(LookupPersonaName, UnusableFilesMoveOnToTheNextRoot) {
   std::filesystem::remove(host("D:\\Steam") + "/config/loginusers.vdf");
   ASSERT_EQ(mkfifo((host("D:\\Steam") + "/config/loginusers.vdf").c_str(), 0600), 0);
   EXPECT_EQ(lookup_persona_name(machine(), kId), "Default");  // a pipe never blocks the lookup
+  std::filesystem::remove(host("D:\\Steam") + "/config/loginusers.vdf");
+  write_vdf("D:\\Elsewhere", entry("Linked"));
+  std::filesystem::create_symlink(host("D:\\Elsewhere") + "/config/loginusers.vdf",
+                                  host("D:\\Steam") + "/config/loginusers.vdf");
+  EXPECT_EQ(lookup_persona_name(machine(), kId), "Default");  // a link is not followed
 }
 
 TEST_F(LookupPersonaName, ReadsOnlyTheFirstMebibyte) {

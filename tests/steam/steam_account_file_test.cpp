@@ -112,8 +112,15 @@ TEST_F(SteamAccountFileTest, LinksFoldersAndPipesGiveNoConnection) {
   std::filesystem::create_directory(host_path_);
   EXPECT_FALSE(load_steam_connection(machine()));
   std::filesystem::remove(host_path_);
+  std::filesystem::create_directory(host_path_ + ".folder");
+  std::filesystem::create_directory_symlink(host_path_ + ".folder", host_path_);  // a junction
+  EXPECT_FALSE(load_steam_connection(machine()));
+  std::filesystem::remove(host_path_);
   ASSERT_EQ(mkfifo(host_path_.c_str(), 0600), 0);
   EXPECT_FALSE(load_steam_connection(machine()));  // returns at once, no writer needed
+  // A sign-in's save replaces whatever is at the name, never writing through it.
+  ASSERT_TRUE(save_steam_connection(machine(), {kId, "again", 3}).ok());
+  EXPECT_EQ(load_steam_connection(machine())->persona_name, "again");
 }
 
 TEST_F(SteamAccountFileTest, SaveRefusesALinkedFolderAndKeepsTheOldFile) {
