@@ -28,6 +28,7 @@ CommandContext AppContext::command_context() {
   context.steam_sign_in = &steam_sign_in_;
   context.steam_sign_in_timings = steam::sign_in_timings_from_environment();
   context.open_url = [](const std::string& url) { return platform::open_in_default_browser(url); };
+  context.diagnostic_packages = &diagnostic_packages_;
   context.set_startup_registration = [this](bool register_task) {
     return services_.set_startup_registration(register_task);
   };

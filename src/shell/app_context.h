@@ -44,6 +44,7 @@ class AppContext {
   NetworkConfig network_;
   CriticalSections critical_sections_;
   steam::SignInState steam_sign_in_;
+  diagnostics::DiagnosticPackageState diagnostic_packages_;
   std::unique_ptr<ThreadPoolRuntime> runtime_;
 };
 

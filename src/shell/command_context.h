@@ -9,6 +9,7 @@
 #include "base/result.h"
 #include "base/tasks.h"
 #include "base/wake_signal.h"
+#include "diagnostics/package_commands.h"
 #include "platform/machine.h"
 #include "services/installer_settings.h"
 #include "steam/sign_in_state.h"
@@ -26,6 +27,8 @@ struct CommandContext {
   Tasks* tasks = nullptr;
   // Held by every all-or-nothing replacement and finalisation; the exit waits for them.
   CriticalSections* critical_sections = nullptr;
+  // One diagnostic package at a time, and where the last one went.
+  diagnostics::DiagnosticPackageState* diagnostic_packages = nullptr;
   // The Steam sign-in's process-wide state: its permit, cancel signal and waiting address.
   steam::SignInState* steam_sign_in = nullptr;
   // The time limits of a Steam sign-in.
