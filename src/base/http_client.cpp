@@ -205,6 +205,12 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return length;
 }
 
+// Abandons the transfer when the request's own check says so.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto& abandon = *static_cast<const std::function<bool()>*>(user);
+  return abandon() ? 1 : 0;
+}
+
 CURLcode add_extra_certificates(CURL*, void* ssl_ctx, void* user) {
   const std::string& pem = *static_cast<const std::string*>(user);
   X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
@@ -274,6 +280,12 @@ Result<HttpClient> HttpClient::build(const NetworkConfig& config, Sleeper sleepe
 
 HttpAttempt HttpClient::attempt_get(std::string_view url_text, std::uint64_t limit,
                                     const HeadCheck& check, const BodySink& sink) const {
+  return attempt_request(url_text, limit, check, sink, HttpRequestOptions{});
+}
+
+HttpAttempt HttpClient::attempt_request(std::string_view url_text, std::uint64_t limit,
+                                        const HeadCheck& check, const BodySink& sink,
+                                        const HttpRequestOptions& options) const {
   HttpAttempt attempt;
   Result<Url> url = Url::parse(url_text);
   if (!url.ok()) {
@@ -314,7 +326,19 @@ HttpAttempt HttpClient::attempt_get(std::string_view url_text, std::uint64_t lim
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout_.count()));
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request_timeout_.count()));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
+                   static_cast<long>(options.timeout.value_or(request_timeout_).count()));
+  if (options.form_body) {
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, options.form_body->data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(options.form_body->size()));
+  }
+  if (options.abandon) {
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::function<bool()>*>(&options.abandon));
+  }
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
@@ -334,6 +358,7 @@ HttpAttempt HttpClient::attempt_get(std::string_view url_text, std::uint64_t lim
     return attempt;
   }
   if (transfer.stop) {
+    attempt.body_failed = transfer.head.has_value() && !transfer.stop_is_status;
     // Our own refusal: a status is worth another attempt, anything about the body is not.
     attempt.error = std::move(transfer.stop);
     attempt.retryable = transfer.stop_is_status;
@@ -348,6 +373,7 @@ HttpAttempt HttpClient::attempt_get(std::string_view url_text, std::uint64_t lim
   }
   Error cause = transport_cause(code, detail);
   if (transfer.head) {
+    attempt.body_failed = true;
     attempt.error = Error("request or response body error", ErrorKind::http).caused_by(cause);
     return attempt;
   }

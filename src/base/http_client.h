@@ -36,6 +36,18 @@ struct HttpAttempt {
   std::optional<HttpHead> head;
   std::optional<Error> error;
   bool retryable = false;
+  // The failure came while the body was being read, after the head was accepted.
+  bool body_failed = false;
+};
+
+// What a request adds to the client's configuration.
+struct HttpRequestOptions {
+  // Sent as the body of a POST with the type application/x-www-form-urlencoded; a GET without.
+  std::optional<std::string> form_body;
+  // Replaces the client's whole-request time-out for this request.
+  std::optional<std::chrono::milliseconds> timeout;
+  // Asked now and then while the request runs; true abandons it at once.
+  std::function<bool()> abandon;
 };
 
 // The one HTTP client configuration of the program, on libcurl: HTTPS only, peer and host
@@ -55,6 +67,9 @@ class HttpClient {
   // against `limit`.
   HttpAttempt attempt_get(std::string_view url, std::uint64_t limit, const HeadCheck& check,
                           const BodySink& sink) const;
+  // One request as attempt_get does it, with the options' body, time-out and abandonment.
+  HttpAttempt attempt_request(std::string_view url, std::uint64_t limit, const HeadCheck& check,
+                              const BodySink& sink, const HttpRequestOptions& options) const;
 
   void pause(std::chrono::seconds duration) const { sleeper_(duration); }
 

@@ -11,6 +11,7 @@ NetworkConfig compiled_in_network_config() {
   config.release_service_url = "https://api.rovendal.app";
   config.file_store_url = "https://files.rovendal.app";
   config.release_store_url = "https://releases.rovendal.app";
+  config.steam_openid_url = "https://steamcommunity.com";
   config.connections = HttpConnectionCache::create();
   return config;
 }
@@ -26,6 +27,7 @@ NetworkConfig network_config_from_environment(const EnvironmentLookup& lookup) {
   take("ROVENDAL_RELEASE_SERVICE_URL", config.release_service_url);
   take("ROVENDAL_FILE_STORE_URL", config.file_store_url);
   take("ROVENDAL_RELEASE_STORE_URL", config.release_store_url);
+  take("ROVENDAL_STEAM_OPENID_URL", config.steam_openid_url);
   std::optional<std::string> ca_file = lookup("ROVENDAL_CA_FILE");
   if (ca_file && !ca_file->empty())
     config.extra_ca_file = *ca_file;

@@ -744,15 +744,7 @@ Result<void> Url::push_path_segment(std::string_view segment) {
 }
 
 void Url::set_query_pairs(const std::vector<std::pair<std::string, std::string>>& pairs) {
-  std::string query;
-  for (const auto& [key, value] : pairs) {
-    if (!query.empty())
-      query += '&';
-    query += form_urlencode(key);
-    query += '=';
-    query += form_urlencode(value);
-  }
-  query_ = std::move(query);
+  query_ = form_urlencode_pairs(pairs);
 }
 
 std::string Url::serialize() const {
@@ -797,6 +789,52 @@ std::string form_urlencode(std::string_view text) {
     }
   }
   return out;
+}
+
+namespace {
+
+// "+" as a blank, then percent-decoding; a "%" without two hexadecimal digits stays as it is.
+std::string form_decode(std::string_view text) {
+  std::string plus_as_blank(text);
+  for (char& c : plus_as_blank) {
+    if (c == '+')
+      c = ' ';
+  }
+  return utf8_lossy(percent_decode(plus_as_blank));
+}
+
+}  // namespace
+
+std::string form_urlencode_pairs(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  std::string form;
+  for (const auto& [key, value] : pairs) {
+    if (!form.empty())
+      form += '&';
+    form += form_urlencode(key);
+    form += '=';
+    form += form_urlencode(value);
+  }
+  return form;
+}
+
+std::vector<std::pair<std::string, std::string>> parse_form_urlencoded(std::string_view text) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('&', start);
+    if (end == std::string_view::npos)
+      end = text.size();
+    const std::string_view piece = text.substr(start, end - start);
+    if (!piece.empty()) {
+      const std::size_t equals = piece.find('=');
+      const std::string_view name = piece.substr(0, equals);
+      const std::string_view value =
+          equals == std::string_view::npos ? std::string_view() : piece.substr(equals + 1);
+      pairs.emplace_back(form_decode(name), form_decode(value));
+    }
+    start = end + 1;
+  }
+  return pairs;
 }
 
 }  // namespace rovendal

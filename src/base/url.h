@@ -68,5 +68,12 @@ class Url {
 // The application/x-www-form-urlencoded byte serialisation: ASCII letters, digits, "*", "-",
 // "." and "_" as they are, a blank as "+", every other byte as "%XX" (upper-case hex).
 std::string form_urlencode(std::string_view text);
+// The pairs serialised as a form: "key=value" joined by "&", each side form-urlencoded.
+std::string form_urlencode_pairs(const std::vector<std::pair<std::string, std::string>>& pairs);
+
+// The application/x-www-form-urlencoded parser: "&" separates pairs (empty ones are skipped), the
+// first "=" separates name and value, "+" is a blank, percent escapes are decoded, and bytes that
+// are not UTF-8 become U+FFFD. Pairs keep their order; repeated names are all kept.
+std::vector<std::pair<std::string, std::string>> parse_form_urlencoded(std::string_view text);
 
 }  // namespace rovendal

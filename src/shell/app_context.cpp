@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "platform/url_opener.h"
+
 namespace rovendal::shell {
 
 Result<std::unique_ptr<AppContext>> AppContext::create(platform::Machine& machine,
@@ -23,7 +25,9 @@ CommandContext AppContext::command_context() {
   context.network = &network_;
   context.tasks = runtime_.get();
   context.critical_sections = &critical_sections_;
-  context.steam_sign_in_cancel = &steam_sign_in_cancel_;
+  context.steam_sign_in = &steam_sign_in_;
+  context.steam_sign_in_timings = steam::sign_in_timings_from_environment();
+  context.open_url = [](const std::string& url) { return platform::open_in_default_browser(url); };
   context.diagnostic_packages = &diagnostic_packages_;
   context.set_startup_registration = [this](bool register_task) {
     return services_.set_startup_registration(register_task);

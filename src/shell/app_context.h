@@ -10,11 +10,12 @@
 #include "platform/machine.h"
 #include "services/startup_services.h"
 #include "shell/command_context.h"
+#include "steam/sign_in_state.h"
 
 namespace rovendal::shell {
 
 // What lives for the whole windowed (or --ipc-stdio) run: the machine, the shared task runtime,
-// the critical-section guard that the exit waits for, and the Steam sign-in's cancel signal.
+// the critical-section guard that the exit waits for, and the Steam sign-in's state.
 class AppContext {
  public:
   // Starts the shared multi-threaded runtime; fails when its threads cannot be started.
@@ -42,7 +43,7 @@ class AppContext {
   services::StartupServices& services_;
   NetworkConfig network_;
   CriticalSections critical_sections_;
-  WakeSignal steam_sign_in_cancel_;
+  steam::SignInState steam_sign_in_;
   diagnostics::DiagnosticPackageState diagnostic_packages_;
   std::unique_ptr<ThreadPoolRuntime> runtime_;
 };

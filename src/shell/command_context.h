@@ -12,6 +12,8 @@
 #include "diagnostics/package_commands.h"
 #include "platform/machine.h"
 #include "services/installer_settings.h"
+#include "steam/sign_in_state.h"
+#include "steam/steam_commands.h"
 
 namespace rovendal::shell {
 
@@ -27,12 +29,12 @@ struct CommandContext {
   CriticalSections* critical_sections = nullptr;
   // One diagnostic package at a time, and where the last one went.
   diagnostics::DiagnosticPackageState* diagnostic_packages = nullptr;
-  // Wakes a Steam sign-in that waits for the browser ("cancel_steam_connect").
-  WakeSignal* steam_sign_in_cancel = nullptr;
+  // The Steam sign-in's process-wide state: its permit, cancel signal and waiting address.
+  steam::SignInState* steam_sign_in = nullptr;
+  // The time limits of a Steam sign-in.
+  steam::SignInTimings steam_sign_in_timings;
   // Creates (true) or removes (false) the logon task; the settings commands call it.
   services::StartupRegistration set_startup_registration;
-  // The address of the Steam sign-in that waits for the browser, if one does.
-  std::function<std::optional<std::string>()> pending_sign_in_url;
   // Opens a web address in the default browser.
   std::function<Result<void>(const std::string& url)> open_url;
 };

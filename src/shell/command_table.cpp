@@ -10,8 +10,10 @@
 #include "services/not_available.h"
 #include "shell/command_reply.h"
 #include "shell/platform_info.h"
+#include "steam/steam_commands.h"
 #include "tracker/install/install_commands.h"
 #include "tracker/tracker_commands.h"
+#include "tracker_settings/tracker_settings_commands.h"
 #include "update/installer_update_apply.h"
 #include "update/installer_update_check.h"
 
@@ -206,50 +208,55 @@ CommandReply apply_installer_update(const CommandCall& call) {
 
 // ---- Steam account and tracker settings ----
 
-CommandReply connect_steam(const CommandCall&) {
-  return reject_not_available("Steam sign-in");
+CommandReply connect_steam(const CommandCall& call) {
+  if (call.context.steam_sign_in == nullptr)
+    return reject_not_available("Steam sign-in");
+  const steam::SignInContext context{
+      *call.context.machine, *call.context.network, *call.context.steam_sign_in,
+      call.events,           call.context.open_url, call.context.steam_sign_in_timings};
+  const auto connection = steam::connect_steam(context);
+  if (!connection.ok())
+    return reject_text(connection.error().text());
+  return CommandReply{true, steam::serialize_steam_connection(*connection)};
 }
 
 CommandReply cancel_steam_connect(const CommandCall& call) {
   // Wakes a sign-in that waits right now; nothing is remembered for a later one.
-  if (call.context.steam_sign_in_cancel != nullptr)
-    call.context.steam_sign_in_cancel->wake_waiters();
+  if (call.context.steam_sign_in != nullptr)
+    steam::cancel_steam_connect(*call.context.steam_sign_in);
   return reply_null();
 }
 
 CommandReply reopen_steam_sign_in(const CommandCall& call) {
-  std::optional<std::string> url;
-  if (call.context.pending_sign_in_url)
-    url = call.context.pending_sign_in_url();
-  if (!url)
+  if (call.context.steam_sign_in == nullptr)
     return reject_text("No Steam sign-in is in progress");
-  Result<void> opened = call.context.open_url
-                            ? call.context.open_url(*url)
-                            : Result<void>(services::not_available("Opening the browser"));
-  if (opened.ok())
-    return reply_null();
-  return reject_text(
-      services::log_error(*call.context.machine, "open Steam sign-in", opened.error().text()));
+  return reply_null_or_text(steam::reopen_steam_sign_in(
+      *call.context.machine, *call.context.steam_sign_in, call.context.open_url));
 }
 
-CommandReply disconnect_steam(const CommandCall&) {
-  return reject_not_available("Removing the Steam account link");
+// The body logs its own failure under "disconnect Steam", once.
+CommandReply disconnect_steam(const CommandCall& call) {
+  return reply_null_or_text(steam::disconnect_steam(*call.context.machine));
 }
 
-CommandReply get_steam_connection(const CommandCall&) {
-  return reject_not_available("Reading the Steam account link");
+CommandReply get_steam_connection(const CommandCall& call) {
+  return CommandReply{true, steam::get_steam_connection(*call.context.machine)};
 }
 
-CommandReply get_tracker_settings(const CommandCall&) {
-  return reject_not_available("Tracker settings");
+CommandReply get_tracker_settings(const CommandCall& call) {
+  return reply_value(tracker_settings::to_json(
+      tracker_settings::get_tracker_settings(*call.context.machine, *call.context.network)));
 }
 
 CommandReply set_tracker_feature(const CommandCall& call) {
   READ_ARG(std::string game_id, call.args.text("gameId"));
   READ_ARG(std::string feature, call.args.text("feature"));
   READ_ARG(bool enabled, call.args.boolean("enabled"));
-  (void)game_id, (void)feature, (void)enabled;
-  return reject_not_available("Tracker settings");
+  const auto view = tracker_settings::set_tracker_feature(
+      *call.context.machine, *call.context.network, game_id, feature, enabled);
+  if (!view.ok())
+    return reject_text(view.error().text());
+  return reply_value(tracker_settings::to_json(*view));
 }
 
 // ---- diagnostic package ----

@@ -43,7 +43,7 @@ class DispatcherTest : public test_support::MachineFixture {
     context_.network = &network_;
     context_.tasks = runtime_.get();
     context_.critical_sections = &critical_sections_;
-    context_.steam_sign_in_cancel = &sign_in_cancel_;
+    context_.steam_sign_in = &sign_in_;
     context_.set_startup_registration = [this](bool register_task) -> Result<void> {
       registrations_.push_back(register_task);
       return success();
@@ -73,7 +73,7 @@ class DispatcherTest : public test_support::MachineFixture {
   CommandContext context_;
   std::unique_ptr<ThreadPoolRuntime> runtime_;
   CriticalSections critical_sections_;
-  WakeSignal sign_in_cancel_;
+  steam::SignInState sign_in_;
   RecordingEvents events_;
   RecordingControl control_;
   std::vector<bool> registrations_;
@@ -207,10 +207,10 @@ TEST_F(DispatcherTest, SettingsFailuresAnswerTheBareText) {
 }
 
 TEST_F(DispatcherTest, CancelSteamConnectWakesOnlyThoseWaitingNow) {
-  auto waiting = sign_in_cancel_.waiter();
+  auto waiting = sign_in_.cancel_waiter();
   EXPECT_EQ(call("cancel_steam_connect").json, "null");
   EXPECT_TRUE(waiting.woken());
-  auto later = sign_in_cancel_.waiter();
+  auto later = sign_in_.cancel_waiter();
   EXPECT_FALSE(later.woken());
 }
 
@@ -223,7 +223,7 @@ TEST_F(DispatcherTest, ReopenSteamSignInWithoutSignInLogsNothing) {
 }
 
 TEST_F(DispatcherTest, ReopenSteamSignInLogsAFailedOpener) {
-  context_.pending_sign_in_url = [] { return std::optional<std::string>("https://example/login"); };
+  sign_in_.set_pending_sign_in_url("https://example/login");
   context_.open_url = [](const std::string&) -> Result<void> { return Error("no browser"); };
   const CommandReply reply = call("reopen_steam_sign_in");
   EXPECT_FALSE(reply.ok);

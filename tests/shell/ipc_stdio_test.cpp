@@ -22,7 +22,11 @@ class IpcStdioTest : public test_support::MachineFixture {
         {"ROVENDAL_MACHINE_ROOT", root()},
         {"ROVENDAL_RELEASE_SERVICE_URL", "https://127.0.0.1:1"},
         {"ROVENDAL_FILE_STORE_URL", "https://127.0.0.1:1"},
-        {"ROVENDAL_RELEASE_STORE_URL", "https://127.0.0.1:1"}};
+        {"ROVENDAL_RELEASE_STORE_URL", "https://127.0.0.1:1"},
+        // A Steam sign-in that no browser answers ends at once.
+        {"ROVENDAL_STEAM_OPENID_URL", "https://127.0.0.1:1"},
+        {"ROVENDAL_STEAM_SIGN_IN_TIMEOUT_MS", "1"},
+        {"BROWSER", "/bin/true"}};
     const test_support::ChildOutcome outcome = test_support::run_program(
         ROVENDAL_INSTALLER_PATH, {"--ipc-stdio"}, environment, input, root());
     EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;

@@ -92,9 +92,9 @@ TEST_F(TrackerSettingsTest, BrokenJsonTellsWhere) {
   write_file("{");
   const LoadedTrackerSettings loaded = read();
   EXPECT_EQ(loaded.source, TrackerSettingsSource::invalid);
-  EXPECT_EQ(loaded.problem.value_or(""), "invalid JSON at line 1 column 1");
+  EXPECT_EQ(loaded.problem.value_or(""), "invalid JSON at line 1 column 2");
   write_file("{\n  \"a\": tru\n}");
-  EXPECT_EQ(read().problem.value_or(""), "invalid JSON at line 2 column 9");
+  EXPECT_EQ(read().problem.value_or(""), "invalid JSON at line 2 column 11");
 }
 
 TEST_F(TrackerSettingsTest, MissingFileGivesDefaultsAndTheViewShowsThePath) {

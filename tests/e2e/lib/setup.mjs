@@ -8,6 +8,7 @@ import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import { startHarness } from "./server.mjs";
 import { BUILD, machineTool, seedMachine, startReleaseService } from "./machine.mjs";
+import { startSteamProvider } from "./steam-provider.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const REPO = resolve(here, "../../..");
@@ -36,25 +37,28 @@ export function newMachine() {
  *   machine:  a machine from newMachine() to run on (kept on close); default a new one
  *   extraRoutes: routes the release service answers before the scenario's own
  */
-export async function openPage({ releases = "normal", machine: given = null, extraRoutes = [] } = {}) {
+export async function openPage({ releases = "normal", machine: given = null, extraRoutes = [], steam = false } = {}) {
   // What is undone, last first, when the session closes or fails to open.
   const undo = [];
   const unwind = async () => {
     while (undo.length) await undo.pop()();
   };
   try {
-    return await open(releases, given, extraRoutes, undo, unwind);
+    return await open(releases, given, extraRoutes, undo, unwind, steam);
   } catch (error) {
     await unwind();
     throw error;
   }
 }
 
-async function open(releases, given, extraRoutes, undo, unwind) {
+async function open(releases, given, extraRoutes, undo, unwind, steam) {
   const machine = given ?? newMachine();
   if (!given) undo.push(() => rmSync(machine.root, { recursive: true, force: true }));
   const service = USING_FAKE ? null : await startReleaseService(REPO, releases, extraRoutes);
   if (service) undo.push(() => service.stop());
+  // The Steam OpenID provider of a journey that signs in; Chromium follows its sign-in address.
+  const provider = steam && !USING_FAKE ? await startSteamProvider(REPO, [service.env.ROVENDAL_CA_FILE]) : null;
+  if (provider) undo.push(() => provider.stop());
   const profile = mkdtempSync(join(tmpdir(), "rovendal-chromium-"));
   undo.push(() => rmSync(profile, { recursive: true, force: true }));
   const stderr = [];
@@ -63,6 +67,9 @@ async function open(releases, given, extraRoutes, undo, unwind) {
     ROVENDAL_MACHINE_ROOT: machine.root,
     ...machine.env,
     ...(service?.env ?? {}),
+    ...(provider?.env ?? {}),
+    // The program's "default browser" does nothing: a journey opens sign-in addresses itself.
+    BROWSER: "/bin/true",
   };
   const harness = await startHarness({
     dist: DIST,
@@ -84,6 +91,7 @@ async function open(releases, given, extraRoutes, undo, unwind) {
       "--disable-background-networking",
       "--disable-component-update",
       "--disable-sync",
+      ...(provider ? [`--ignore-certificate-errors-spki-list=${provider.spki}`] : []),
     ],
   });
   undo.push(() => context.close());
@@ -102,6 +110,7 @@ async function open(releases, given, extraRoutes, undo, unwind) {
     harness,
     machineRoot: machine.root,
     service,
+    provider,
     problems,
     stderr,
     hostPath,
