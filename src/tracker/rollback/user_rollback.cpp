@@ -31,10 +31,23 @@ Result<RollbackSnapshot> restorable_snapshot(platform::Machine& machine,
   return std::move(*snapshot);
 }
 
+// A user rollback that a crash cut off, as its record says: the recovery finishes it (and uses up
+// its snapshot), so the rollback asked for again is that very one.
+std::optional<InstalledMetadata> cut_off_rollback(platform::Machine& machine) {
+  auto pending = read_pending_change(machine);
+  if (!pending.ok() || !*pending || (*pending)->kind != PendingChange::Kind::rollback)
+    return std::nullopt;
+  const ManifestResponse& restored = (*pending)->manifest;
+  return InstalledMetadata{restored.version, restored.branch, restored.build_id};
+}
+
 Result<InstalledMetadata> restore_recorded(platform::Machine& machine, const NetworkConfig& config,
                                            CriticalSections* sections) {
+  const std::optional<InstalledMetadata> finished_by_recovery = cut_off_rollback(machine);
   ROVENDAL_TRY(
       recover_interrupted_change(machine, config, sections, "Rollback stopped while running"));
+  if (finished_by_recovery)
+    return *finished_by_recovery;
   ROVENDAL_ASSIGN_OR_RETURN(const RollbackSnapshot snapshot, restorable_snapshot(machine, config));
   std::optional<CriticalSections::Scope> scope;
   if (sections != nullptr)
