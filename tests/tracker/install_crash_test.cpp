@@ -330,10 +330,9 @@ TEST(InstallCrashRecoveryTest, CutOffChangeWaitsWhileAGameRuns) {
   EXPECT_EQ(world.leftovers(), std::vector<std::string>{});
 }
 
-// A cut-off upgrade whose staged file changed before the next run finishes it goes back to its
-// snapshot: the changed file is never installed and the earlier release is whole again.
-TEST(InstallCrashRecoveryTest, ChangedStagedFileSendsACutOffUpgradeBackToItsSnapshot) {
-  InstallWorld world;
+// Cuts off an upgrade of A to B and then changes one of its staged files, so that the next run
+// cannot finish it and goes back to the snapshot of A.
+void cut_off_upgrade_with_a_changed_staged_file(InstallWorld& world) {
   ASSERT_TRUE(world.install(release_a()).ok());
   ASSERT_TRUE(
       run_helper(world, change_arguments(Scenario::upgrade), "replace.after_swap:3").killed);
@@ -345,6 +344,14 @@ TEST(InstallCrashRecoveryTest, ChangedStagedFileSendsACutOffUpgradeBackToItsSnap
   const std::optional<std::string> original = world.read(staged);
   ASSERT_TRUE(original);
   world.write_state_noise(staged, std::string(original->size(), 'X'));
+}
+
+// A cut-off upgrade whose staged file changed before the next run finishes it goes back to its
+// snapshot: the changed file is never installed and the earlier release is whole again.
+TEST(InstallCrashRecoveryTest, ChangedStagedFileSendsACutOffUpgradeBackToItsSnapshot) {
+  InstallWorld world;
+  cut_off_upgrade_with_a_changed_staged_file(world);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
 
   const HelperEnd recovered = run_helper(world, {"recover"}, "");
   EXPECT_EQ(recovered.exit_code, 0);
@@ -352,6 +359,24 @@ TEST(InstallCrashRecoveryTest, ChangedStagedFileSendsACutOffUpgradeBackToItsSnap
   EXPECT_EQ(world.installed_files(folders), world.expected_files(release_a(), folders));
   EXPECT_EQ(world.installed_metadata_json(),
             to_json(InstalledMetadata{"1.0.0", "production", "a1"}).dump());
+  EXPECT_EQ(world.leftovers(), std::vector<std::string>{});
+}
+
+// The user asks for a rollback after such an upgrade: the recovery the command runs first brings
+// A back, and the command says so, as a rollback from B (B is suppressed), instead of answering
+// that no snapshot is left.
+TEST(InstallCrashRecoveryTest, RollbackWhoseRecoveryUndidTheUpgradeAnswersTheRestoredRelease) {
+  InstallWorld world;
+  cut_off_upgrade_with_a_changed_staged_file(world);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+
+  const HelperEnd rolled_back = run_helper(world, {"rollback"}, "");
+  EXPECT_EQ(rolled_back.answer, ok_reply(release_a()));
+  const std::vector<std::string> folders = {std::string(kEts2Plugins)};
+  EXPECT_EQ(world.installed_files(folders), world.expected_files(release_a(), folders));
+  EXPECT_EQ(world.installed_metadata_json(),
+            to_json(InstalledMetadata{"1.0.0", "production", "a1"}).dump());
+  EXPECT_EQ(suppressed_version(world), "2.0.0");
   EXPECT_EQ(world.leftovers(), std::vector<std::string>{});
 }
 
