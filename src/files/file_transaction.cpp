@@ -1,7 +1,5 @@
 #include "files/file_transaction.h"
 
-#include <fmt/format.h>
-
 #include <set>
 #include <string>
 
@@ -16,20 +14,6 @@ namespace rovendal {
 namespace {
 
 using platform::WinPath;
-
-// The destination's name as used in stage and backup names.
-std::string name_for_side_files(const WinPath& destination) {
-  const std::optional<std::string> name = destination.file_name();
-  if (!name || !is_valid_utf8(*name))
-    return "file";
-  return *name;
-}
-
-WinPath side_file(const WinPath& folder, const WinPath& destination, std::string_view infix,
-                  std::uint32_t process_id, std::size_t index) {
-  return folder.join(
-      fmt::format("{}{}{}-{}", name_for_side_files(destination), infix, process_id, index));
-}
 
 // One folder is one folder however it is spelled: repairing it twice in one transaction would
 // delete the stage files this transaction has just written there.
@@ -72,12 +56,15 @@ Result<bool> folder_exists(platform::FileSystem& files, const WinPath& folder) {
 Result<void> restore_backup(platform::FileSystem& files, const WinPath& backup,
                             const WinPath& destination) {
   auto renamed = files.rename(backup, destination);
-  if (renamed.ok())
-    return success();
-  auto removed = files.remove_file(destination);
-  if (!removed.ok() && removed.error().kind() != ErrorKind::not_found)
-    return std::move(removed).error();
-  return files.rename(backup, destination);
+  if (!renamed.ok()) {
+    auto removed = files.remove_file(destination);
+    if (!removed.ok() && removed.error().kind() != ErrorKind::not_found)
+      return std::move(removed).error();
+    ROVENDAL_TRY(files.rename(backup, destination));
+  }
+  if (const auto side_folder = backup_side_folder(backup))
+    (void)files.remove_directory(*side_folder);
+  return success();
 }
 
 Error undo_failed(const WinPath& destination, Error cause) {
@@ -140,7 +127,7 @@ class Transaction {
       staged_.push_back({destination, std::nullopt, index});
       return success();
     }
-    const WinPath stage_path = side_file(*folder, destination, kStageInfix, process_id_, index);
+    const WinPath stage_path = stage_file_path(*folder, destination, process_id_, index);
     auto written = write_side_file(files_, stage_path, replacement.content);
     if (!written.ok()) {
       (void)files_.remove_file(stage_path);
@@ -173,18 +160,27 @@ class Transaction {
       return put_in_place(record, std::nullopt);
     // A destination that exists has a folder.
     const WinPath backup =
-        side_file(*destination.parent(), destination, kBackupInfix, process_id_, record.index);
+        backup_file_path(*destination.parent(), destination, process_id_, record.index);
+    // A backup kept in a side folder gets a folder of its own, made new here, so that nothing
+    // planted under that name can take the file anywhere else.
+    if (const auto side_folder = backup_side_folder(backup)) {
+      auto made = files_.create_directory(*side_folder);
+      if (!made.ok())
+        return fail(std::move(made).error());
+    }
     const bool copy_first = record.stage_file && can_replace_in_place(**existing);
     if (copy_first) {
       auto copied = back_up_by_copy(destination, backup, (*existing)->read_only);
       if (!copied.ok()) {
-        (void)files_.remove_file(backup);
+        discard_backup(files_, backup);
         return fail(std::move(copied).error());
       }
     } else {
       auto moved_aside = files_.rename(destination, backup);
-      if (!moved_aside.ok())
+      if (!moved_aside.ok()) {
+        discard_backup(files_, backup);
         return fail(std::move(moved_aside).error());
+      }
     }
     crash_point("replace.after_backup");
     return put_in_place(record, backup);
@@ -234,7 +230,7 @@ class Transaction {
     for (const CommittedFile& record : committed_) {
       if (!record.backup_file)
         continue;
-      (void)files_.remove_file(*record.backup_file);
+      discard_backup(files_, *record.backup_file);
       crash_point("replace.after_backup_removed");
     }
   }

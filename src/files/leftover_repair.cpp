@@ -13,10 +13,8 @@ namespace {
 // Puts a backup back in place of its missing file, or deletes it when the file is there. Anything
 // but a clear "missing" leaves the backup alone and fails: a backup is never moved over an entry
 // that might exist.
-Result<void> settle_backup(platform::FileSystem& files, const platform::WinPath& folder,
-                           const std::string& backup_name, std::string_view backed_up_name) {
-  const platform::WinPath backup = folder.join(backup_name);
-  const platform::WinPath backed_up = folder.join(backed_up_name);
+Result<void> settle_backup(platform::FileSystem& files, const platform::WinPath& backup,
+                           const platform::WinPath& backed_up) {
   auto existing = files.metadata(backed_up, false);
   if (existing.ok()) {
     (void)files.remove_file(backup);
@@ -26,6 +24,27 @@ Result<void> settle_backup(platform::FileSystem& files, const platform::WinPath&
     return std::move(existing).error();
   (void)files.rename(backup, backed_up);
   crash_point("replace.repair_after_restore");
+  return success();
+}
+
+// A side folder "{backup infix}{pid}-{index}" keeps the backup of a name too long for the usual
+// backup name under that very name: it is settled against the file of that name beside the
+// folder, and the folder then goes. Anything but a plain folder of that name is left alone.
+Result<void> settle_backup_folder(platform::FileSystem& files, const platform::WinPath& folder,
+                                  const std::string& name) {
+  const platform::WinPath side_folder = folder.join(name);
+  auto metadata = files.metadata(side_folder, false);
+  if (!metadata.ok() || metadata->type != platform::EntryType::directory ||
+      metadata->is_reparse_point)
+    return success();
+  ROVENDAL_ASSIGN_OR_RETURN(const std::vector<std::string> inside,
+                            files.list_directory(side_folder));
+  for (const std::string& backed_up_name : inside) {
+    if (is_valid_utf8(backed_up_name))
+      ROVENDAL_TRY(
+          settle_backup(files, side_folder.join(backed_up_name), folder.join(backed_up_name)));
+  }
+  (void)files.remove_directory(side_folder);
   return success();
 }
 
@@ -42,9 +61,13 @@ Result<void> repair_transaction_leftovers(platform::FileSystem& files,
       continue;
     }
     const std::size_t backup_at = name.find(kBackupInfix);
-    if (backup_at == std::string::npos || backup_at == 0)
+    if (backup_at == std::string::npos)
       continue;
-    ROVENDAL_TRY(settle_backup(files, folder, name, std::string_view(name).substr(0, backup_at)));
+    if (backup_at == 0) {
+      ROVENDAL_TRY(settle_backup_folder(files, folder, name));
+      continue;
+    }
+    ROVENDAL_TRY(settle_backup(files, folder.join(name), folder.join(name.substr(0, backup_at))));
   }
   return success();
 }

@@ -36,6 +36,41 @@ void OperationLock::release() {
   handle_.reset();
 }
 
+namespace {
+
+// The lock's folder is open to every user, so anyone may plant a link where the lock file goes.
+// Such a link holds no lock: it goes itself (never followed), as a lock file whose holder ended
+// would. Answers whether one was removed.
+bool remove_planted_link(platform::FileSystem& files, const platform::WinPath& lock_path) {
+  auto metadata = files.metadata(lock_path, false);
+  if (!metadata.ok() || !metadata->is_reparse_point)
+    return false;
+  auto removed = files.remove_file(lock_path);
+  if (!removed.ok())
+    removed = files.remove_directory(lock_path);
+  return removed.ok();
+}
+
+// Locks the file at `lock_path`, taking away links planted there; a link planted again at once is
+// taken away again, a few times, before the lock is given up.
+Result<std::unique_ptr<platform::File>> lock_file(platform::FileSystem& files,
+                                                  const platform::WinPath& lock_path) {
+  constexpr int kAttempts = 8;
+  Result<std::unique_ptr<platform::File>> locked = std::unique_ptr<platform::File>();
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    locked = files.try_lock_file(lock_path);
+    if (locked.ok() || !remove_planted_link(files, lock_path))
+      break;
+  }
+  if (!locked.ok()) {
+    return std::move(locked).error().context("Could not take the operation lock " +
+                                             utf8_lossy(lock_path.text()));
+  }
+  return locked;
+}
+
+}  // namespace
+
 Result<OperationLock> acquire_operation_lock(platform::Machine& machine,
                                              const platform::WinPath& lock_path) {
   platform::FileSystem& files = machine.files();
@@ -46,7 +81,7 @@ Result<OperationLock> acquire_operation_lock(platform::Machine& machine,
   ROVENDAL_TRY(files.create_directories(*folder));
   ROVENDAL_TRY(ensure_no_reparse_points(files, *folder));
 
-  ROVENDAL_ASSIGN_OR_RETURN(std::unique_ptr<platform::File> handle, files.try_lock_file(lock_path));
+  ROVENDAL_ASSIGN_OR_RETURN(std::unique_ptr<platform::File> handle, lock_file(files, lock_path));
   if (!handle) {
     return Error("The operation lock " + utf8_lossy(lock_path.text()) +
                      " is held by another running process",

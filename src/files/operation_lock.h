@@ -48,9 +48,11 @@ class OperationLock {
 
 // Takes the operation lock at `lock_path`, creating its folder when needed. Fails with an error of
 // ErrorKind::lock_busy when a running process (this one included) holds it; a lock file left by a
-// holder that ended is taken over. Fails with the message of `ensure_no_reparse_points` when the
-// folder is reached through a link, and with "Update lock path has no parent directory" for a path
-// without a folder.
+// holder that ended is taken over, and so is a link planted at the lock file (removed itself, never
+// followed). Fails with the message of `ensure_no_reparse_points` when the folder is reached
+// through a link, with "Update lock path has no parent directory" for a path without a folder, and
+// with "Could not take the operation lock {path}" (the system's error as its cause) when the file
+// cannot be locked.
 Result<OperationLock> acquire_operation_lock(platform::Machine& machine,
                                              const platform::WinPath& lock_path);
 

@@ -1,7 +1,10 @@
 #include "files/side_file.h"
 
+#include <fmt/format.h>
+
 #include <vector>
 
+#include "base/utf8.h"
 #include "files/file_digest.h"
 
 namespace rovendal {
@@ -47,7 +50,54 @@ Result<void> fill(platform::FileSystem& files, const FileContent& content, platf
   return success();
 }
 
+// The destination's name as used in side names.
+std::string name_for_side_files(const platform::WinPath& destination) {
+  const std::optional<std::string> name = destination.file_name();
+  if (!name || !is_valid_utf8(*name))
+    return "file";
+  return *name;
+}
+
+std::string side_suffix(std::string_view infix, std::uint32_t process_id, std::size_t index) {
+  return fmt::format("{}{}-{}", infix, process_id, index);
+}
+
+bool fits(std::string_view name, std::string_view suffix) {
+  return name.size() + suffix.size() <= kMaxFileNameBytes;
+}
+
 }  // namespace
+
+platform::WinPath stage_file_path(const platform::WinPath& folder,
+                                  const platform::WinPath& destination, std::uint32_t process_id,
+                                  std::size_t index) {
+  const std::string name = name_for_side_files(destination);
+  const std::string suffix = side_suffix(kStageInfix, process_id, index);
+  return folder.join(fits(name, suffix) ? name + suffix : suffix);
+}
+
+platform::WinPath backup_file_path(const platform::WinPath& folder,
+                                   const platform::WinPath& destination, std::uint32_t process_id,
+                                   std::size_t index) {
+  const std::string name = name_for_side_files(destination);
+  const std::string suffix = side_suffix(kBackupInfix, process_id, index);
+  if (fits(name, suffix))
+    return folder.join(name + suffix);
+  return folder.join(suffix).join(name);
+}
+
+std::optional<platform::WinPath> backup_side_folder(const platform::WinPath& backup) {
+  std::optional<platform::WinPath> folder = backup.parent();
+  if (!folder || !folder->file_name() || !folder->file_name()->starts_with(kBackupInfix))
+    return std::nullopt;
+  return folder;
+}
+
+void discard_backup(platform::FileSystem& files, const platform::WinPath& backup) {
+  (void)files.remove_file(backup);
+  if (const auto folder = backup_side_folder(backup))
+    (void)files.remove_directory(*folder);
+}
 
 Result<void> write_side_file(platform::FileSystem& files, const platform::WinPath& path,
                              const FileContent& content) {

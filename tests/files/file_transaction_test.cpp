@@ -228,6 +228,45 @@ TEST(FileTransactionTest, NamesStageFilesByNameProcessAndIndex) {
   EXPECT_EQ(m.temp.read("C:\\Rovendal\\bad\xFFname.txt"), "x");
 }
 
+// A name at the length limit leaves no room for the usual side names: it is staged under a short
+// name, and its backup keeps the name inside a short-named side folder.
+TEST(FileTransactionTest, NamesAtTheLengthLimitGetShortSideNames) {
+  HookedMachine m;
+  const std::string pid = std::to_string(::getpid());
+  const std::string replaced = "C:\\Rovendal\\" + std::string(255, 'a');
+  const std::string removed = "C:\\Rovendal\\" + std::string(255, 'b');
+  const std::string added = "C:\\Rovendal\\" + std::string(240, 'c');
+  m.temp.write(replaced, "old a");
+  m.temp.write(removed, "old b");
+  const Result<void> applied = m.apply(
+      {write(replaced, "new a"), {WinPath(removed), FileContent::remove()}, write(added, "new c")});
+  ASSERT_TRUE(applied.ok()) << applied.error().full_text();
+  EXPECT_EQ(m.temp.read(replaced), "new a");
+  EXPECT_FALSE(m.temp.exists(removed));
+  EXPECT_EQ(m.temp.read(added), "new c");
+  for (const std::string& opened : m.files.opened)
+    EXPECT_LE(WinPath(opened).file_name()->size(), 255u) << opened;
+  EXPECT_EQ(m.files.opened.front(), "C:\\Rovendal\\.rovendal-stage-" + pid + "-0");
+  m.expect_no_side_files("applied");
+}
+
+// The backup of a long name, left by a run that was cut off, goes back under its name when that
+// name is missing, and is deleted when it is there.
+TEST(FileTransactionTest, LeftoverBackupsOfLongNamesAreRepaired) {
+  HookedMachine m;
+  const std::string missing = std::string(255, 'm');
+  const std::string present = std::string(255, 'p');
+  m.temp.write("C:\\Rovendal\\.rovendal-backup-4242-0\\" + missing, "old m");
+  m.temp.write("C:\\Rovendal\\" + present, "current p");
+  m.temp.write("C:\\Rovendal\\.rovendal-backup-4242-1\\" + present, "older p");
+  m.temp.make_folder("C:\\Rovendal\\.rovendal-backup-4242-2");
+  const Result<void> applied = m.apply({write("C:\\Rovendal\\new.txt", "new")});
+  ASSERT_TRUE(applied.ok()) << applied.error().full_text();
+  EXPECT_EQ(m.temp.read("C:\\Rovendal\\" + missing), "old m");
+  EXPECT_EQ(m.temp.read("C:\\Rovendal\\" + present), "current p");
+  m.expect_no_side_files("repaired");
+}
+
 TEST(FileTransactionTest, ADriveRootIsNoDestination) {
   HookedMachine m;
   const Result<void> applied = m.apply({write("C:\\", "x")});

@@ -174,14 +174,48 @@ TEST_F(OperationLockTest, RefusesLinksAndPathsWithoutAFolder) {
   EXPECT_EQ(no_folder.error().text(), "Update lock path has no parent directory");
 }
 
-TEST_F(OperationLockTest, NeverWritesThroughALinkAtTheLockFile) {
+// The lock's folder is open to every user: a link planted at the lock file, whatever it leads to
+// (a file to overwrite, a folder, nothing), goes itself, without being followed, as a lock file
+// that no process holds would.
+TEST_F(OperationLockTest, ALinkPlantedAtTheLockFileIsRemovedWithoutFollowingIt) {
+  const std::string lock = "C:\\Data\\RovendalInstaller\\update.lock";
   temp.write("C:\\Windows\\victim.txt", "keep");
-  temp.make_folder("C:\\Data\\RovendalInstaller");
-  temp.link("C:\\Windows\\victim.txt", "C:\\Data\\RovendalInstaller\\update.lock", false);
-  auto lock =
-      acquire_operation_lock(temp.machine(), WinPath("C:\\Data\\RovendalInstaller\\update.lock"));
-  EXPECT_FALSE(lock.ok());
-  EXPECT_EQ(temp.read("C:\\Windows\\victim.txt"), "keep");
+  temp.make_folder("C:\\Windows\\Folder");
+  struct Case {
+    const char* what;
+    std::string target;
+    bool directory;
+  };
+  for (const Case& test : {Case{"link to a file", "C:\\Windows\\victim.txt", false},
+                           Case{"junction to a folder", "C:\\Windows\\Folder", true},
+                           Case{"dangling link", "C:\\Windows\\missing.txt", false}}) {
+    temp.make_folder("C:\\Data\\RovendalInstaller");
+    temp.link(test.target, lock, test.directory);
+    {
+      auto held = acquire_operation_lock(temp.machine(), WinPath(lock));
+      ASSERT_TRUE(held.ok()) << test.what << ": " << held.error().full_text();
+      auto metadata = temp.files().metadata(WinPath(lock), false);
+      ASSERT_TRUE(metadata.ok()) << test.what;
+      EXPECT_FALSE(metadata->is_reparse_point) << test.what;
+      EXPECT_EQ(temp.read(lock), own_pid_line()) << test.what;
+    }
+    EXPECT_EQ(temp.read("C:\\Windows\\victim.txt"), "keep") << test.what;
+    EXPECT_TRUE(temp.exists("C:\\Windows\\Folder")) << test.what;
+    EXPECT_FALSE(temp.exists("C:\\Windows\\missing.txt")) << test.what;
+    EXPECT_FALSE(temp.exists(lock)) << test.what;
+  }
+}
+
+// What cannot be taken away (a folder someone made at the lock's name) fails with the program's
+// own words; the system's error is only the cause.
+TEST_F(OperationLockTest, ALockThatCannotBeTakenSaysSoInItsOwnWords) {
+  const std::string lock = "C:\\Data\\RovendalInstaller\\update.lock";
+  temp.write(lock + "\\inside.txt", "planted");
+  auto held = acquire_operation_lock(temp.machine(), WinPath(lock));
+  ASSERT_FALSE(held.ok());
+  EXPECT_EQ(held.error().text(), "Could not take the operation lock " + lock);
+  EXPECT_EQ(held.error().text().find("os error"), std::string::npos);
+  EXPECT_EQ(temp.read(lock + "\\inside.txt"), "planted");
 }
 
 }  // namespace

@@ -10,8 +10,9 @@
 namespace rovendal::testing {
 
 // One transaction over two folders that exercises every kind of entry: a replaced file, a new one,
-// a copy, a removal and a read-only file. Shared by the tests and the helper process that the
-// crash tests kill.
+// a copy, a removal and a read-only file, and a replacement and a removal of names at the length
+// limit (too long for a stage or backup name made from them). Shared by the tests and the helper
+// process that the crash tests kill.
 struct ScenarioFile {
   std::string path;
   std::optional<std::string> old_content;  // nothing: absent before
@@ -23,6 +24,8 @@ inline const std::string kScenarioCopySource = "C:\\Rovendal\\downloads\\plugin.
 
 inline std::vector<ScenarioFile> scenario_files() {
   return {
+      {"C:\\Rovendal\\" + std::string(251, 'l') + ".dll", "old long", "new long"},
+      {"C:\\Rovendal\\" + std::string(251, 'r') + ".txt", "old long removed", std::nullopt},
       {"C:\\Rovendal\\Rovendal.dll", "old dll", "new dll"},
       {"C:\\Rovendal\\config.json", std::nullopt, "new config"},
       {"C:\\Games\\ETS2\\bin\\win_x64\\plugins\\Rovendal.dll", "old plugin", "new plugin"},

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -42,10 +43,11 @@ void PrintTo(const CrashCase& crash, std::ostream* out) {
   *out << describe(crash);
 }
 
-// Runs the helper process to its end; answers how it ended.
+// Runs the helper process to its end; answers how it ended and the line it answered.
 struct HelperEnd {
   bool killed = false;
   int exit_code = -1;
+  std::string answer;  // "ok", "ok {reply}" or the failure text
 };
 
 HelperEnd run_helper(InstallWorld& world, const std::vector<std::string>& arguments,
@@ -71,20 +73,36 @@ HelperEnd run_helper(InstallWorld& world, const std::vector<std::string>& argume
   for (std::string& variable : environment)
     envp.push_back(variable.data());
   envp.push_back(nullptr);
-  // The helper's answer line is of no interest here; how it ended is.
+  int output[2];
+  if (pipe2(output, O_CLOEXEC) != 0)
+    return {};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0)
+  close(output[1]);
+  if (spawned != 0) {
+    close(output[0]);
     return {};
+  }
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t count; (count = read(output[0], buffer, sizeof buffer)) > 0;)
+    answer.append(buffer, static_cast<std::size_t>(count));
+  close(output[0]);
+  while (!answer.empty() && answer.back() == '\n')
+    answer.pop_back();
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFSIGNALED(status))
-    return {true, -1};
-  return {false, WEXITSTATUS(status)};
+    return {true, -1, answer};
+  return {false, WEXITSTATUS(status), answer};
+}
+
+std::string ok_reply(const TestRelease& release) {
+  return "ok " + to_json(InstalledMetadata{release.version, "production", release.build_id}).dump();
 }
 
 std::vector<std::string> change_arguments(Scenario scenario) {
@@ -188,6 +206,62 @@ TEST_P(InstallCrashTest, NextRunFindsOneWholeReleaseAndNoLeftovers) {
   }
 }
 
+std::optional<std::string> suppressed_version(InstallWorld& world) {
+  return testing::get_text(world.machine, platform::Hive::current_user,
+                           "SOFTWARE\\Kestrane Technologies\\Rovendal", "SuppressedVersion");
+}
+
+// The user tries the cut-off command again: it finishes what the crash cut off and answers what it
+// did, exactly as an uninterrupted run would have.
+TEST_P(InstallCrashTest, RetriedCommandAnswersWhatItDid) {
+  const CrashCase crash = GetParam();
+  prepare(crash.scenario);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::vector<std::string> command = change_arguments(crash.scenario);
+  ASSERT_TRUE(run_helper(world, command, crash.crash_at).killed)
+      << "the change never reached " << crash.crash_at;
+
+  const HelperEnd retried = run_helper(world, command, "");
+  const TestRelease wanted = crash.scenario == Scenario::upgrade ? release_b() : release_a();
+  EXPECT_EQ(retried.answer, ok_reply(wanted));
+  EXPECT_EQ(retried.exit_code, 0);
+  const std::optional<TestRelease> release = whole_release_in_place();
+  ASSERT_TRUE(release);
+  EXPECT_EQ(release->version, wanted.version);
+  EXPECT_EQ(world.leftovers(), std::vector<std::string>{});
+  if (crash.scenario == Scenario::rollback) {
+    EXPECT_EQ(suppressed_version(world), "2.0.0");
+    EXPECT_EQ(get_rollback_info_command(world.machine, world.config), std::nullopt);
+  }
+}
+
+// An upgrade is cut off and the user then asks for a rollback: whatever the command answers is
+// what happened. A success names the release now installed (and suppresses the one rolled back
+// from); a refusal rolled nothing back.
+TEST_P(InstallCrashTest, RollbackAfterACutOffChangeAnswersTheTruth) {
+  const CrashCase crash = GetParam();
+  if (crash.scenario != Scenario::upgrade && crash.scenario != Scenario::second_upgrade)
+    GTEST_SKIP() << "only cut-off upgrades";
+  prepare(crash.scenario);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::optional<std::string> suppressed_before = suppressed_version(world);
+  ASSERT_TRUE(run_helper(world, change_arguments(crash.scenario), crash.crash_at).killed)
+      << "the change never reached " << crash.crash_at;
+
+  const HelperEnd rolled_back = run_helper(world, {"rollback"}, "");
+  const std::optional<TestRelease> release = whole_release_in_place();
+  ASSERT_TRUE(release);
+  ASSERT_NE(release->version, "none");
+  EXPECT_EQ(world.leftovers(), std::vector<std::string>{});
+  if (rolled_back.exit_code == 0) {
+    EXPECT_EQ(rolled_back.answer, ok_reply(*release));
+    EXPECT_NE(suppressed_version(world), std::nullopt);
+    EXPECT_NE(suppressed_version(world), release->version);
+  } else {
+    EXPECT_EQ(suppressed_version(world), suppressed_before) << rolled_back.answer;
+  }
+}
+
 std::vector<CrashCase> crash_cases() {
   std::vector<CrashCase> cases;
   const std::vector<const char*> first = {
@@ -256,10 +330,9 @@ TEST(InstallCrashRecoveryTest, CutOffChangeWaitsWhileAGameRuns) {
   EXPECT_EQ(world.leftovers(), std::vector<std::string>{});
 }
 
-// A cut-off upgrade whose staged file changed before the next run finishes it goes back to its
-// snapshot: the changed file is never installed and the earlier release is whole again.
-TEST(InstallCrashRecoveryTest, ChangedStagedFileSendsACutOffUpgradeBackToItsSnapshot) {
-  InstallWorld world;
+// Cuts off an upgrade of A to B and then changes one of its staged files, so that the next run
+// cannot finish it and goes back to the snapshot of A.
+void cut_off_upgrade_with_a_changed_staged_file(InstallWorld& world) {
   ASSERT_TRUE(world.install(release_a()).ok());
   ASSERT_TRUE(
       run_helper(world, change_arguments(Scenario::upgrade), "replace.after_swap:3").killed);
@@ -271,6 +344,14 @@ TEST(InstallCrashRecoveryTest, ChangedStagedFileSendsACutOffUpgradeBackToItsSnap
   const std::optional<std::string> original = world.read(staged);
   ASSERT_TRUE(original);
   world.write_state_noise(staged, std::string(original->size(), 'X'));
+}
+
+// A cut-off upgrade whose staged file changed before the next run finishes it goes back to its
+// snapshot: the changed file is never installed and the earlier release is whole again.
+TEST(InstallCrashRecoveryTest, ChangedStagedFileSendsACutOffUpgradeBackToItsSnapshot) {
+  InstallWorld world;
+  cut_off_upgrade_with_a_changed_staged_file(world);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
 
   const HelperEnd recovered = run_helper(world, {"recover"}, "");
   EXPECT_EQ(recovered.exit_code, 0);
@@ -278,6 +359,24 @@ TEST(InstallCrashRecoveryTest, ChangedStagedFileSendsACutOffUpgradeBackToItsSnap
   EXPECT_EQ(world.installed_files(folders), world.expected_files(release_a(), folders));
   EXPECT_EQ(world.installed_metadata_json(),
             to_json(InstalledMetadata{"1.0.0", "production", "a1"}).dump());
+  EXPECT_EQ(world.leftovers(), std::vector<std::string>{});
+}
+
+// The user asks for a rollback after such an upgrade: the recovery the command runs first brings
+// A back, and the command says so, as a rollback from B (B is suppressed), instead of answering
+// that no snapshot is left.
+TEST(InstallCrashRecoveryTest, RollbackWhoseRecoveryUndidTheUpgradeAnswersTheRestoredRelease) {
+  InstallWorld world;
+  cut_off_upgrade_with_a_changed_staged_file(world);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+
+  const HelperEnd rolled_back = run_helper(world, {"rollback"}, "");
+  EXPECT_EQ(rolled_back.answer, ok_reply(release_a()));
+  const std::vector<std::string> folders = {std::string(kEts2Plugins)};
+  EXPECT_EQ(world.installed_files(folders), world.expected_files(release_a(), folders));
+  EXPECT_EQ(world.installed_metadata_json(),
+            to_json(InstalledMetadata{"1.0.0", "production", "a1"}).dump());
+  EXPECT_EQ(suppressed_version(world), "2.0.0");
   EXPECT_EQ(world.leftovers(), std::vector<std::string>{});
 }
 

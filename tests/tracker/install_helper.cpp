@@ -6,7 +6,8 @@
 //   tracker_install_helper ROOT recover
 //
 // The release service's addresses and CA come from the environment (test builds). Prints "ok" or
-// the failure and exits 0 or 1.
+// the failure and exits 0 or 1; a successful install or rollback prints the release it answered
+// (the command's JSON reply) after "ok ".
 
 #include <cstdio>
 #include <string>
@@ -23,23 +24,29 @@ namespace {
 using namespace rovendal;
 using namespace rovendal::tracker;
 
-int report(const Result<void>& outcome) {
+int report(const Result<std::string>& outcome) {
   if (outcome.ok()) {
-    std::printf("ok\n");
+    std::printf("%s\n", outcome->empty() ? "ok" : ("ok " + *outcome).c_str());
     return 0;
   }
   std::printf("%s\n", outcome.error().full_text().c_str());
   return 1;
 }
 
-template <typename T>
-Result<void> drop_value(Result<T> result) {
+Result<std::string> reply(Result<InstalledMetadata> result) {
   if (!result.ok())
     return std::move(result).error();
-  return success();
+  return to_json(*result).dump();
 }
 
-Result<void> run(platform::Machine& machine, const NetworkConfig& config, int argc, char** argv) {
+Result<std::string> reply(Result<void> result) {
+  if (!result.ok())
+    return std::move(result).error();
+  return std::string();
+}
+
+Result<std::string> run(platform::Machine& machine, const NetworkConfig& config, int argc,
+                        char** argv) {
   const std::string command = argv[2];
   if (command == "install" && argc == 6) {
     InstallEnvironment environment{machine, config, nullptr, {}, std::nullopt};
@@ -47,15 +54,16 @@ Result<void> run(platform::Machine& machine, const NetworkConfig& config, int ar
     InstallRequest request{argv[3], "production", std::string(argv[4]),
                            ets2 == "-" ? std::nullopt : std::optional<std::string>(ets2),
                            std::nullopt};
-    return drop_value(install_release(environment, request));
+    return reply(install_release(environment, request));
   }
   if (command == "rollback")
-    return drop_value(rollback_to_snapshot(machine, config, nullptr));
+    return reply(rollback_to_snapshot(machine, config, nullptr));
   if (command == "recover") {
     ROVENDAL_ASSIGN_OR_RETURN(
         OperationLock lock,
         acquire_operation_lock(machine, platform::WinPath(std::string(kUpdateLockPath))));
-    return recover_interrupted_change(machine, config, nullptr, "Recovery stopped while running");
+    return reply(
+        recover_interrupted_change(machine, config, nullptr, "Recovery stopped while running"));
   }
   return Error("unknown command " + command);
 }
@@ -69,7 +77,7 @@ int main(int argc, char** argv) {
   }
   auto opened = platform::open_emulated_machine(argv[1]);
   if (!opened.ok())
-    return report(std::move(opened).error());
+    return report(Result<std::string>(std::move(opened).error()));
   testing::InstallMachine machine(**opened);
   const NetworkConfig config = load_network_config();
   return report(run(machine, config, argc, argv));

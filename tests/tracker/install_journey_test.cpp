@@ -192,5 +192,74 @@ TEST_F(InstallJourneyTest, RefusalsChangeNothing) {
   EXPECT_EQ(world.installed_metadata_json(), metadata_json("1.0.0", "a1"));
 }
 
+// Folders of the same name on two drives are two game folders.
+TEST_F(InstallJourneyTest, SameFolderNameOnTwoDrivesIsTwoGameFolders) {
+  testing::make_game_folder(world.machine, "C:\\Games\\Trucks", SupportedGame::ets2);
+  testing::make_game_folder(world.machine, "D:\\Games\\Trucks", SupportedGame::ats);
+  auto installed = world.install(release_a(), std::string("C:\\Games\\Trucks"),
+                                 std::string("D:\\Games\\Trucks"));
+  ASSERT_TRUE(installed.ok()) << installed.error().text();
+  const std::vector<std::string> both = {"C:\\Games\\Trucks\\bin\\win_x64",
+                                         "D:\\Games\\Trucks\\bin\\win_x64"};
+  EXPECT_EQ(world.installed_files(both), world.expected_files(release_a(), both));
+}
+
+// A link planted where the lock file goes (the lock's folder is open to every user) is taken away
+// like a lock that no process holds, without following it, and every command goes on.
+TEST_F(InstallJourneyTest, LinkPlantedAtTheLockFileNeverBlocksACommand) {
+  const std::string victim = "C:\\Windows\\victim.txt";
+  world.write_state_noise(victim, "keep");
+  testing::make_folder(world.machine, "C:\\ProgramData\\RovendalInstaller");
+  const auto plant = [&] {
+    (void)world.real_files().remove_file(win(kUpdateLockPath));
+    ASSERT_TRUE(world.real_files().create_link(win(victim), win(kUpdateLockPath), false).ok());
+  };
+  plant();
+  auto first = world.install(release_a());
+  ASSERT_TRUE(first.ok()) << first.error().text();
+  plant();
+  auto second = world.install(release_b());
+  ASSERT_TRUE(second.ok()) << second.error().text();
+  plant();
+  auto rolled_back = rollback_command(world.machine, world.config, nullptr);
+  ASSERT_TRUE(rolled_back.ok()) << rolled_back.error().text();
+  plant();
+  auto removed = uninstall_command(world.machine, world.config, std::nullopt, std::nullopt);
+  ASSERT_TRUE(removed.ok()) << removed.error().text();
+  EXPECT_EQ(world.read(victim), "keep");
+  EXPECT_FALSE(world.exists(kUpdateLockPath));
+}
+
+// File names at the length limit install, upgrade, roll back and uninstall like any other: the
+// transaction's stage and backup names never make them too long for the file system.
+TEST(LongFileNameJourneyTest, NamesAtTheLengthLimitGoThroughEveryChange) {
+  const std::string long_name = std::string(251, 'n') + ".dll";
+  testing::TestRelease a = release_a();
+  a.files.push_back({long_name, "C:\\Rovendal\\bin", "long A"});
+  a.files.push_back({std::string(251, 'g') + ".dat", "%game_install_location%", "game long A"});
+  testing::TestRelease b = release_b();
+  b.files.push_back({long_name, "C:\\Rovendal\\bin", "long B!"});
+  InstallWorld world({a, b});
+  const std::string fixed = "C:\\Rovendal\\bin\\" + long_name;
+  const std::string in_game = std::string(kEts2Plugins) + "\\" + std::string(251, 'g') + ".dat";
+  auto first = world.install(a);
+  ASSERT_TRUE(first.ok()) << first.error().text();
+  EXPECT_EQ(world.read(fixed), "long A");
+  EXPECT_EQ(world.read(in_game), "game long A");
+  auto second = world.install(b);
+  ASSERT_TRUE(second.ok()) << second.error().text();
+  EXPECT_EQ(world.read(fixed), "long B!");
+  EXPECT_FALSE(world.exists(in_game));
+  auto rolled_back = rollback_command(world.machine, world.config, nullptr);
+  ASSERT_TRUE(rolled_back.ok()) << rolled_back.error().text();
+  EXPECT_EQ(world.read(fixed), "long A");
+  EXPECT_EQ(world.read(in_game), "game long A");
+  EXPECT_EQ(world.leftovers(), std::vector<std::string>{});
+  auto removed = uninstall_command(world.machine, world.config, std::nullopt, std::nullopt);
+  ASSERT_TRUE(removed.ok()) << removed.error().text();
+  EXPECT_FALSE(world.exists(in_game));
+  EXPECT_FALSE(world.exists("C:\\Rovendal"));
+}
+
 }  // namespace
 }  // namespace rovendal::tracker

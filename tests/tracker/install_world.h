@@ -139,7 +139,9 @@ class RunningGame {
 
 class InstallWorld {
  public:
-  InstallWorld() : machine(temp_.machine()) {
+  // The release service publishes `releases` (by default A and B).
+  explicit InstallWorld(const std::vector<TestRelease>& releases = {release_a(), release_b()})
+      : machine(temp_.machine()) {
     write_file(temp_.machine(), kInstallerExecutable, "MZ");
     set_text(temp_.machine(), platform::Hive::local_machine,
              "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Rovendal Installer",
@@ -155,7 +157,7 @@ class InstallWorld {
       return;
     }
     services_ = std::move(services).value();
-    auto started = services_->start({release_routes({release_a(), release_b()})});
+    auto started = services_->start({release_routes(releases)});
     if (!started.ok())
       ADD_FAILURE() << started.error().full_text();
     config = services_->config();

@@ -181,5 +181,45 @@ TEST_F(RollbackSnapshotTest, RollbackRefusalsAndTheirLogging) {
   EXPECT_EQ(get_rollback_info_command(world.machine, world.config), std::nullopt);
 }
 
+// A snapshot taken by a Manager that downloaded from another file-store address is still offered
+// and restored: the address only matters for downloads.
+TEST_F(RollbackSnapshotTest, SnapshotRecordedUnderAnotherStoreAddressIsRestored) {
+  world.config.file_store_url = "https://files.moved-store.example";
+  EXPECT_EQ(get_rollback_info_command(world.machine, world.config),
+            (RollbackInfo{"1.0.0", "production", "2.0.0", "production"}));
+  auto rolled_back = rollback_command(world.machine, world.config, nullptr);
+  ASSERT_TRUE(rolled_back.ok()) << rolled_back.error().text();
+  EXPECT_EQ(to_json(*rolled_back).dump(),
+            to_json(InstalledMetadata{"1.0.0", "production", "a1"}).dump());
+  const std::vector<std::string> folders = {std::string(kEts2Plugins)};
+  EXPECT_EQ(world.installed_files(folders), world.expected_files(release_a(), folders));
+  EXPECT_EQ(world.installed_metadata_json(),
+            to_json(InstalledMetadata{"1.0.0", "production", "a1"}).dump());
+}
+
+// The game's "bin" folder is swapped for a link to another game folder after the snapshot: the
+// rollback refuses it, as install and uninstall do, and writes or deletes nothing through it.
+TEST_F(RollbackSnapshotTest, LinkInTheGamesPluginPathIsRefused) {
+  const std::string elsewhere = "E:\\Elsewhere";
+  testing::make_game_folder(world.machine, elsewhere, SupportedGame::ets2);
+  world.write_state_noise(elsewhere + "\\bin\\win_x64\\rovendal_input.dll", "not ours");
+  const std::string bin = std::string(testing::kEts2Folder) + "\\bin";
+  ASSERT_TRUE(world.real_files().rename(testing::win(bin), testing::win(bin + ".moved")).ok());
+  ASSERT_TRUE(world.real_files()
+                  .create_link(testing::win(elsewhere + "\\bin"), testing::win(bin), true)
+                  .ok());
+  auto rolled_back = rollback_command(world.machine, world.config, nullptr);
+  ASSERT_FALSE(rolled_back.ok());
+  EXPECT_TRUE(rolled_back.error().text().starts_with(
+      "Euro Truck Simulator 2 plugin path resolves outside the game directory (logged to "))
+      << rolled_back.error().text();
+  EXPECT_EQ(world.read(elsewhere + "\\bin\\win_x64\\rovendal_input.dll"), "not ours");
+  auto names = world.real_files().list_directory(testing::win(elsewhere + "\\bin\\win_x64"));
+  ASSERT_TRUE(names.ok());
+  std::sort(names->begin(), names->end());
+  EXPECT_EQ(*names, (std::vector<std::string>{"eurotrucks2.exe", "rovendal_input.dll"}));
+  EXPECT_EQ(world.read("C:\\Rovendal\\bin\\tracker.exe"), "tracker B");
+}
+
 }  // namespace
 }  // namespace rovendal::tracker

@@ -5,6 +5,7 @@
 #include "platform/registry.h"
 #include "support/registry_checks.h"
 #include "tracker/install/install_commands.h"
+#include "tracker/startup/tracker_startup_services.h"
 #include "tracker/uninstall/registration_removal.h"
 #include "tracker/uninstall/uninstall.h"
 
@@ -34,45 +35,93 @@ class UninstallTest : public ::testing::Test {
   InstallWorld world;
 };
 
-TEST_F(UninstallTest, ConflictingOrBrokenSavedLocationsNeverBlockIt) {
+// Each case leaves the game folders or the installer's registration in a state the uninstall
+// must refuse; it refuses before anything is removed.
+TEST_F(UninstallTest, InvalidGameFoldersOrAMissingRegistrationStopItBeforeAnyRemoval) {
   struct Case {
     const char* what;
+    std::optional<std::string> chosen_ets2;
     std::function<void(InstallWorld&)> spoil;
+    std::string message;
+  };
+  const auto link_bin_elsewhere = [](InstallWorld& w, std::string_view game_folder) {
+    ASSERT_TRUE(w.real_files().remove_tree(testing::win(std::string(game_folder) + "\\bin")).ok());
+    testing::make_game_folder(w.machine, "E:\\Elsewhere", SupportedGame::ets2);
+    w.write_state_noise("E:\\Elsewhere\\bin\\win_x64\\rovendal_input.dll", "not ours");
+    ASSERT_TRUE(w.real_files()
+                    .create_link(testing::win("E:\\Elsewhere\\bin"),
+                                 testing::win(std::string(game_folder) + "\\bin"), true)
+                    .ok());
   };
   const std::vector<Case> cases = {
-      {"another ETS2 folder chosen than the saved one", [](InstallWorld&) {}},
-      {"saved locations of an unknown schema",
+      {"another ETS2 folder chosen than the saved one", std::string(kOtherEts2),
+       [](InstallWorld&) {}, "Euro Truck Simulator 2 has conflicting saved game locations"},
+      {"saved folder whose bin leads elsewhere", std::nullopt,
+       [&](InstallWorld& w) { link_bin_elsewhere(w, testing::kEts2Folder); },
+       "Euro Truck Simulator 2 plugin path resolves outside the game directory"},
+      {"chosen folder whose bin leads elsewhere", std::string(kOtherEts2),
+       [&](InstallWorld& w) { link_bin_elsewhere(w, kOtherEts2); },
+       "Euro Truck Simulator 2 plugin path resolves outside the game directory"},
+      {"saved locations of an unknown schema", std::nullopt,
        [](InstallWorld& w) {
          w.write_state_noise(std::string(testing::kStateFolder) + "\\installed-locations.json",
                              R"({"schema_version":2,"ets2":null,"ats":null})");
-       }},
-      {"saved folder whose bin leads elsewhere",
+       },
+       "Installed game-location metadata is invalid"},
+      {"installer registration missing", std::nullopt,
        [](InstallWorld& w) {
-         ASSERT_TRUE(w.real_files()
-                         .remove_tree(testing::win(std::string(testing::kEts2Folder) + "\\bin"))
-                         .ok());
-         testing::make_game_folder(w.machine, "E:\\Elsewhere", SupportedGame::ets2);
-         ASSERT_TRUE(w.real_files()
-                         .create_link(testing::win("E:\\Elsewhere\\bin"),
-                                      testing::win(std::string(testing::kEts2Folder) + "\\bin"),
-                                      true)
-                         .ok());
-       }},
+         ASSERT_TRUE(
+             w.machine.registry()
+                 .delete_key_tree(Hive::local_machine,
+                                  "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+                                  "Rovendal Installer",
+                                  RegistryView::view64)
+                 .ok());
+       },
+       "Run Rovendal Manager from the location selected in setup. Repair or reinstall the setup "
+       "package if its Windows registration is missing or incorrect"},
   };
   for (const Case& test : cases) {
     InstallWorld fresh;
     ASSERT_TRUE(fresh.install(release_a()).ok()) << test.what;
     testing::make_game_folder(fresh.machine, kOtherEts2, SupportedGame::ets2);
-    fresh.write_state_noise(std::string(kOtherEts2Plugins) + "\\rovendal_input.dll", "x");
+    fresh.write_state_noise(std::string(kOtherEts2Plugins) + "\\rovendal_input.dll", "not ours");
     test.spoil(fresh);
-    auto removed =
-        uninstall_command(fresh.machine, fresh.config, std::string(kOtherEts2), std::nullopt);
-    ASSERT_TRUE(removed.ok()) << test.what << ": " << removed.error().text();
-    EXPECT_FALSE(fresh.exists(std::string(kOtherEts2Plugins) + "\\rovendal_input.dll"))
+    ASSERT_FALSE(::testing::Test::HasFatalFailure()) << test.what;
+    auto removed = uninstall_command(fresh.machine, fresh.config, test.chosen_ets2, std::nullopt);
+    ASSERT_FALSE(removed.ok()) << test.what;
+    EXPECT_TRUE(removed.error().text().starts_with(test.message + " (logged to "))
+        << test.what << ": " << removed.error().text();
+    EXPECT_EQ(fresh.read(std::string(kOtherEts2Plugins) + "\\rovendal_input.dll"), "not ours")
         << test.what;
-    EXPECT_FALSE(fresh.exists("C:\\Rovendal")) << test.what;
-    EXPECT_FALSE(fresh.exists(testing::kStateFolder)) << test.what;
+    EXPECT_TRUE(fresh.exists("C:\\Rovendal\\bin\\Rovendal.dll")) << test.what;
+    EXPECT_TRUE(fresh.exists(testing::kStateFolder)) << test.what;
+    EXPECT_EQ(testing::get_text(fresh.machine, Hive::local_machine, kEts2PluginsKey, "Rovendal"),
+              "C:\\Rovendal\\bin\\Rovendal.dll")
+        << test.what;
+    EXPECT_EQ(fresh.read("E:\\Elsewhere\\bin\\win_x64\\rovendal_input.dll").value_or("not ours"),
+              "not ours")
+        << test.what;
   }
+}
+
+// An installed release recorded under another file-store address (an older Manager, a store that
+// moved) is removed completely all the same.
+TEST_F(UninstallTest, ReleaseRecordedUnderAnotherStoreAddressIsRemovedCompletely) {
+  ASSERT_TRUE(
+      world
+          .install(release_a(), std::string(testing::kEts2Folder), std::string(testing::kAtsFolder))
+          .ok());
+  ASSERT_TRUE(world.exists(std::string(kEts2Plugins) + "\\rovendal_input.dll"));
+  ASSERT_TRUE(world.exists(std::string(testing::kAtsPlugins) + "\\rovendal_input.dll"));
+  world.config.file_store_url = "https://files.moved-store.example";
+  // What "--uninstall-rovendal" runs.
+  auto removed = make_tracker_startup_services(world.machine, world.config)->uninstall_tracker();
+  ASSERT_TRUE(removed.ok()) << removed.error().text();
+  EXPECT_FALSE(world.exists(std::string(kEts2Plugins) + "\\rovendal_input.dll"));
+  EXPECT_FALSE(world.exists(std::string(testing::kAtsPlugins) + "\\rovendal_input.dll"));
+  EXPECT_TRUE(world.exists(std::string(kEts2Plugins) + "\\eurotrucks2.exe"));
+  EXPECT_FALSE(world.exists("C:\\Rovendal"));
 }
 
 TEST_F(UninstallTest, WithoutAnInstalledManifestOnlyTheLegacyLibraryGoes) {

@@ -33,6 +33,17 @@ std::string location_key(const GameLocation& location) {
   return path_compare_key(location.path.text());
 }
 
+// Equal as paths: the same prefix (the drive, or the server and share, ASCII case ignored) and
+// the same components. Components alone would make C:\Games\Trucks and D:\Games\Trucks one
+// folder.
+bool same_path(const platform::WinPath& left, const platform::WinPath& right) {
+  const platform::WinPath a = left.normalized();
+  const platform::WinPath b = right.normalized();
+  return a.prefix_kind() == b.prefix_kind() &&
+         path_compare_key(a.prefix()) == path_compare_key(b.prefix()) &&
+         a.has_root() == b.has_root() && a.components() == b.components();
+}
+
 }  // namespace
 
 Result<std::vector<GameLocation>> selected_game_locations(platform::FileSystem& files,
@@ -41,8 +52,7 @@ Result<std::vector<GameLocation>> selected_game_locations(platform::FileSystem& 
   std::vector<GameLocation> locations;
   ROVENDAL_TRY(append_chosen(files, ets2, SupportedGame::ets2, locations));
   ROVENDAL_TRY(append_chosen(files, ats, SupportedGame::ats, locations));
-  if (locations.size() == 2 &&
-      locations[0].path.normalized().components() == locations[1].path.normalized().components())
+  if (locations.size() == 2 && same_path(locations[0].path, locations[1].path))
     return Error(std::string(kSameFolderForBoth));
   return locations;
 }
@@ -68,20 +78,6 @@ Result<std::vector<GameLocation>> merge_game_locations(std::vector<GameLocation>
         return Error(candidate.game + " has conflicting saved game locations");
     }
     merged.push_back(candidate);
-  }
-  return merged;
-}
-
-std::vector<GameLocation> union_game_locations(std::vector<GameLocation> saved,
-                                               const std::vector<GameLocation>& chosen) {
-  std::vector<GameLocation> merged = std::move(saved);
-  for (const GameLocation& candidate : chosen) {
-    const std::string key = location_key(candidate);
-    bool present = false;
-    for (const GameLocation& existing : merged)
-      present = present || location_key(existing) == key;
-    if (!present)
-      merged.push_back(candidate);
   }
   return merged;
 }

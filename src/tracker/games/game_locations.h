@@ -20,11 +20,6 @@ Result<std::vector<GameLocation>> selected_game_locations(platform::FileSystem& 
 Result<std::vector<GameLocation>> merge_game_locations(std::vector<GameLocation> saved,
                                                        const std::vector<GameLocation>& chosen);
 
-// Every distinct location of both lists, saved first, never refused: for removing what was put
-// into any folder the tracker may have used.
-std::vector<GameLocation> union_game_locations(std::vector<GameLocation> saved,
-                                               const std::vector<GameLocation>& chosen);
-
 // The bytes of "installed-locations.json" for these locations.
 Result<std::string> installed_locations_json(const std::vector<GameLocation>& locations);
 

@@ -12,6 +12,7 @@
 #include "files/installer_location.h"
 #include "files/remove_path.h"
 #include "files/reparse_guard.h"
+#include "files/side_file.h"
 #include "files/verify_download.h"
 #include "releases/release_addresses.h"
 
@@ -148,7 +149,12 @@ double overall_percent(std::uint64_t done_bytes, std::uint64_t received,
 }
 
 std::string staged_file_name(std::size_t index, std::string_view file_name) {
-  return fmt::format("{:03}-{}", index, file_name);
+  std::string name = fmt::format("{:03}-{}", index, file_name);
+  // A name at the length limit has no room for the position in front: the file is staged under
+  // its position alone (the change record keeps where it goes).
+  if (name.size() > kMaxFileNameBytes)
+    return fmt::format("{:03}", index);
+  return name;
 }
 
 Result<platform::WinPath> prepare_download_batch(platform::Machine& machine) {

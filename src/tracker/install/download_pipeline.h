@@ -36,7 +36,8 @@ double overall_percent(std::uint64_t done_bytes, std::uint64_t received, std::ui
 // "downloads\batch-{pid}" in the state folder, emptied and created afresh.
 Result<platform::WinPath> prepare_download_batch(platform::Machine& machine);
 
-// The staged name of the file at `index` (from 0): "{:03}-{name}".
+// The staged name of the file at `index` (from 0): "{:03}-{name}", or "{:03}" alone when that
+// would be longer than a file name may be.
 std::string staged_file_name(std::size_t index, std::string_view file_name);
 
 // Where the running totals of an install stand when a file's download begins.

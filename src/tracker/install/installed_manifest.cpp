@@ -4,8 +4,8 @@
 #include "files/capped_read.h"
 #include "files/file_transaction.h"
 #include "files/installer_location.h"
-#include "releases/manifest_validation.h"
 #include "tracker/install/install_root_guard.h"
+#include "tracker/install/stored_manifest.h"
 
 namespace rovendal::tracker {
 
@@ -18,13 +18,13 @@ Result<std::optional<ManifestResponse>> read_installed_manifest(platform::Machin
   ROVENDAL_ASSIGN_OR_RETURN(const std::string text,
                             read_text_file_capped(machine.files(), path, kStateFileCap));
   ROVENDAL_ASSIGN_OR_RETURN(ManifestResponse manifest, parse_manifest_response(text));
-  ROVENDAL_TRY(validate_release_manifest(config.file_store_url, manifest, manifest.version));
+  ROVENDAL_TRY(validate_stored_manifest(config, manifest, manifest.version));
   return std::optional<ManifestResponse>(std::move(manifest));
 }
 
 Result<void> write_installed_manifest(platform::Machine& machine, const NetworkConfig& config,
                                       const ManifestResponse& manifest) {
-  ROVENDAL_TRY(validate_release_manifest(config.file_store_url, manifest, manifest.version));
+  ROVENDAL_TRY(validate_stored_manifest(config, manifest, manifest.version));
   ROVENDAL_ASSIGN_OR_RETURN(const platform::WinPath state_dir, installer_state_dir(machine));
   std::vector<FileReplacement> replacements;
   replacements.push_back(

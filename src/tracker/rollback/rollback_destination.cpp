@@ -22,9 +22,12 @@ Result<platform::WinPath> validate_game_destination(platform::FileSystem& files,
   }
   if (!game)
     return Error("Rollback destination is not a supported game plugin directory");
-  const std::optional<platform::WinPath> bin = canonical.parent();
+  // The game folder is the one the destination names, not the one its folder leads to now: a
+  // "bin" or "win_x64" swapped for a link to another game's folder is refused by game_plugin_dir,
+  // as install and uninstall refuse it, instead of being followed.
+  const std::optional<platform::WinPath> bin = parent.parent();
   const std::optional<platform::WinPath> game_folder = bin ? bin->parent() : std::nullopt;
-  if (!game_folder)
+  if (!game_folder || game_folder->text().empty())
     return Error("Rollback game path is malformed");
   const GameFacts& facts = game_facts(*game);
   ROVENDAL_ASSIGN_OR_RETURN(

@@ -1,9 +1,12 @@
 #include "tracker/rollback/rollback_restore.h"
 
+#include <set>
+
 #include "base/crash_point.h"
 #include "base/sha256.h"
 #include "files/capped_read.h"
 #include "files/file_transaction.h"
+#include "files/path_rules.h"
 #include "files/remove_path.h"
 #include "platform/registry.h"
 #include "releases/install_location_rules.h"
@@ -43,6 +46,21 @@ Result<FileReplacement> restore_entry(platform::FileSystem& files, const WinPath
   return FileReplacement{std::move(destination), FileContent::bytes(std::move(bytes))};
 }
 
+// The folders outside "C:\Rovendal" that the replacements work in: the validated game plugin
+// folders.
+std::vector<GameLocation> game_plugin_folders(const std::vector<FileReplacement>& replacements) {
+  std::vector<GameLocation> folders;
+  std::set<std::string> keys;
+  for (const FileReplacement& replacement : replacements) {
+    const std::optional<WinPath> parent = replacement.destination.parent();
+    if (!parent || resolve_fixed_install_location(parent->text()).ok())
+      continue;
+    if (keys.insert(path_compare_key(parent->text())).second)
+      folders.push_back({"", *parent});
+  }
+  return folders;
+}
+
 }  // namespace
 
 Result<InstalledMetadata> apply_rollback_from(platform::Machine& machine,
@@ -67,10 +85,15 @@ Result<InstalledMetadata> apply_rollback_from(platform::Machine& machine,
     ROVENDAL_ASSIGN_OR_RETURN(FileReplacement replacement, restore_entry(files, folder, entry));
     replacements.push_back(std::move(replacement));
   }
-  ROVENDAL_TRY(apply_file_transaction(machine, std::move(replacements),
-                                      [&files, pins = options.pins](const WinPath& parent) {
-                                        return guard_install_root(files, parent, pins);
-                                      }));
+  // The game folders were validated just now; until the backups are in, each must stay the very
+  // folder validated (no "bin" swapped for a link in between), as during an install.
+  const GameFolderPins validated(files, game_plugin_folders(replacements));
+  ROVENDAL_TRY(apply_file_transaction(
+      machine, std::move(replacements),
+      [&files, &validated, pins = options.pins](const WinPath& parent) -> Result<void> {
+        ROVENDAL_TRY(validated.check(parent));
+        return guard_install_root(files, parent, pins);
+      }));
   if (options.files_changed != nullptr)
     *options.files_changed = true;
   crash_point("restore.after_files");

@@ -16,6 +16,7 @@
 #include "releases/manifest_validation.h"
 #include "releases/release_identifiers.h"
 #include "tracker/install/file_destinations.h"
+#include "tracker/install/stored_manifest.h"
 #include "tracker/rollback/rollback_destination.h"
 
 namespace rovendal::tracker {
@@ -174,8 +175,7 @@ Result<void> check_snapshot(platform::Machine& machine, const NetworkConfig& con
   if (snapshot.schema_version != 1 || snapshot.files.empty() ||
       snapshot.files.size() > kMaxRollbackEntries)
     return Error("Rollback metadata is invalid");
-  ROVENDAL_TRY(
-      validate_release_manifest(config.file_store_url, snapshot.manifest, snapshot.version));
+  ROVENDAL_TRY(validate_stored_manifest(config, snapshot.manifest, snapshot.version));
   if (snapshot.manifest.branch != snapshot.branch)
     return Error("Rollback manifest branch does not match its metadata");
   ROVENDAL_TRY(validate_release_version(snapshot.replaced_version));
@@ -215,7 +215,8 @@ Result<WinPath> create_rollback_snapshot(platform::Machine& machine, const Netwo
                                          const ManifestResponse& previous,
                                          const ManifestResponse& next,
                                          const std::vector<GameLocation>& locations) {
-  ROVENDAL_TRY(validate_release_manifest(config.file_store_url, previous, installed.version));
+  // The installed release's manifest may have been recorded under another file-store address.
+  ROVENDAL_TRY(validate_stored_manifest(config, previous, installed.version));
   if (previous.branch != installed.branch)
     return Error("Installed manifest branch does not match the installed release");
   ROVENDAL_TRY(validate_release_manifest(config.file_store_url, next, next.version));

@@ -31,11 +31,56 @@ Result<RollbackSnapshot> restorable_snapshot(platform::Machine& machine,
   return std::move(*snapshot);
 }
 
+// The change a crash cut off, as its record says (nothing when none was, or it cannot be read).
+std::optional<PendingChange> cut_off_change(platform::Machine& machine) {
+  auto pending = read_pending_change(machine);
+  if (!pending.ok() || !*pending)
+    return std::nullopt;
+  return std::move(**pending);
+}
+
+InstalledMetadata release_of(const ManifestResponse& manifest) {
+  return InstalledMetadata{manifest.version, manifest.branch, manifest.build_id};
+}
+
+// A cut-off release change guarded by a snapshot that the recovery undid (its staged files were
+// gone, or it was a restore already): the release before it is back in place, which is what the
+// user asked for. The release that was being installed is suppressed as a rolled-back one would be.
+Result<std::optional<InstalledMetadata>> undone_by_recovery(platform::Machine& machine,
+                                                            const NetworkConfig& config,
+                                                            const PendingChange& change) {
+  if (change.kind == PendingChange::Kind::rollback || !change.snapshot_folder)
+    return std::optional<InstalledMetadata>();
+  const ManifestResponse& abandoned = change.manifest;
+  const std::optional<InstalledMetadata> installed = read_installed_metadata(machine, config);
+  if (!installed ||
+      same_release(*installed, abandoned.version, abandoned.branch, abandoned.build_id))
+    return std::optional<InstalledMetadata>();
+  ROVENDAL_TRY(suppress_release(machine.registry(), abandoned.version, abandoned.branch,
+                                abandoned.build_id));
+  return installed;
+}
+
 Result<InstalledMetadata> restore_recorded(platform::Machine& machine, const NetworkConfig& config,
                                            CriticalSections* sections) {
+  const std::optional<PendingChange> cut_off = cut_off_change(machine);
   ROVENDAL_TRY(
       recover_interrupted_change(machine, config, sections, "Rollback stopped while running"));
-  ROVENDAL_ASSIGN_OR_RETURN(const RollbackSnapshot snapshot, restorable_snapshot(machine, config));
+  // A user rollback that a crash cut off is finished by the recovery (which uses up its snapshot):
+  // the rollback asked for again is that very one.
+  if (cut_off && cut_off->kind == PendingChange::Kind::rollback)
+    return release_of(cut_off->manifest);
+  auto restorable = restorable_snapshot(machine, config);
+  if (!restorable.ok()) {
+    if (cut_off) {
+      ROVENDAL_ASSIGN_OR_RETURN(const std::optional<InstalledMetadata> undone,
+                                undone_by_recovery(machine, config, *cut_off));
+      if (undone)
+        return *undone;
+    }
+    return std::move(restorable).error();
+  }
+  const RollbackSnapshot snapshot = std::move(restorable).value();
   std::optional<CriticalSections::Scope> scope;
   if (sections != nullptr)
     scope.emplace(sections->enter());

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "files/capped_read.h"
 #include "files/installer_location.h"
 #include "files/leftover_repair.h"
 #include "files/remove_path.h"
@@ -11,7 +10,6 @@
 #include "tracker/games/game_folder.h"
 #include "tracker/games/game_install_location.h"
 #include "tracker/games/game_locations.h"
-#include "tracker/games/game_plugin_dir.h"
 #include "tracker/games/installed_locations.h"
 #include "tracker/games/supported_game.h"
 #include "tracker/install/change_guards.h"
@@ -46,39 +44,6 @@ std::optional<std::string> game_folder_for_removal(platform::Machine& machine,
   if (steam && has_game_executable(files, WinPath(*steam), facts.executable))
     return steam;
   return std::nullopt;
-}
-
-void append_if_valid(platform::FileSystem& files, const std::optional<std::string>& folder,
-                     SupportedGame game, std::vector<GameLocation>& locations) {
-  if (!folder)
-    return;
-  const GameFacts& facts = game_facts(game);
-  if (!has_game_executable(files, WinPath(*folder), facts.executable))
-    return;
-  auto plugin_dir = game_plugin_dir(files, *folder, facts.executable, facts.name);
-  if (plugin_dir.ok())
-    locations.push_back({std::string(facts.name), *plugin_dir});
-}
-
-// The saved locations that still validate, each on its own.
-std::vector<GameLocation> saved_locations(platform::Machine& machine) {
-  auto saved = read_installed_locations(machine);
-  if (saved.ok())
-    return *saved;
-  std::vector<GameLocation> locations;
-  auto state_dir = installer_state_dir(machine);
-  if (!state_dir.ok())
-    return locations;
-  auto text = read_text_file_capped(machine.files(), state_dir->join(kInstalledLocationsFileName),
-                                    kInstalledLocationsCap);
-  if (!text.ok())
-    return locations;
-  auto file = parse_installed_locations(*text);
-  if (!file.ok())
-    return locations;
-  append_if_valid(machine.files(), file->ets2, SupportedGame::ets2, locations);
-  append_if_valid(machine.files(), file->ats, SupportedGame::ats, locations);
-  return locations;
 }
 
 void append_game_file_names(const ManifestResponse& manifest, std::vector<std::string>& names) {
@@ -151,15 +116,17 @@ std::optional<WinPath> roaming_rovendal_folder(platform::Environment& environmen
   return folder.join("Rovendal");
 }
 
-std::vector<GameLocation> removal_game_locations(platform::Machine& machine,
-                                                 const std::optional<std::string>& ets2,
-                                                 const std::optional<std::string>& ats) {
-  std::vector<GameLocation> chosen;
-  append_if_valid(machine.files(), game_folder_for_removal(machine, ets2, SupportedGame::ets2),
-                  SupportedGame::ets2, chosen);
-  append_if_valid(machine.files(), game_folder_for_removal(machine, ats, SupportedGame::ats),
-                  SupportedGame::ats, chosen);
-  return union_game_locations(saved_locations(machine), chosen);
+Result<std::vector<GameLocation>> removal_game_locations(platform::Machine& machine,
+                                                         const std::optional<std::string>& ets2,
+                                                         const std::optional<std::string>& ats) {
+  const std::optional<std::string> ets2_folder =
+      game_folder_for_removal(machine, ets2, SupportedGame::ets2);
+  const std::optional<std::string> ats_folder =
+      game_folder_for_removal(machine, ats, SupportedGame::ats);
+  ROVENDAL_ASSIGN_OR_RETURN(const std::vector<GameLocation> chosen,
+                            selected_game_locations(machine.files(), ets2_folder, ats_folder));
+  ROVENDAL_ASSIGN_OR_RETURN(std::vector<GameLocation> saved, read_installed_locations(machine));
+  return merge_game_locations(std::move(saved), chosen);
 }
 
 Result<void> uninstall_tracker(platform::Machine& machine, const NetworkConfig& config,
@@ -170,7 +137,8 @@ Result<void> uninstall_tracker(platform::Machine& machine, const NetworkConfig& 
       take_update_lock(
           machine, "Another Rovendal install, update, rollback, or uninstall is already running"));
   ROVENDAL_TRY(refuse_while_running(machine, "Uninstall stopped while running"));
-  const std::vector<GameLocation> locations = removal_game_locations(machine, ets2, ats);
+  ROVENDAL_ASSIGN_OR_RETURN(const std::vector<GameLocation> locations,
+                            removal_game_locations(machine, ets2, ats));
   const GameFolderPins pinned(machine.files(), locations);
   platform::Registry& registry = machine.registry();
   for (SupportedGame game : kSupportedGames)
