@@ -13,8 +13,8 @@
 #include "shell/app_context.h"
 #include "shell/ipc_stdio.h"
 #include "shell/process_entry.h"
+#include "shell/startup_composition.h"
 #include "toast_stand_in.h"
-#include "tracker/startup/tracker_startup_services.h"
 #include "window_host.h"
 
 namespace {
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   // The start-up services keep their own copy: `network` moves into the application below.
   const NetworkConfig startup_network = network;
   std::unique_ptr<services::StartupServices> startup =
-      tracker::make_tracker_startup_services(**machine, startup_network);
+      shell::make_startup_services(**machine, startup_network);
 
 #if defined(ROVENDAL_TESTING)
   if (has_argument(arguments, "--ipc-stdio"))

@@ -14,7 +14,7 @@ class UnavailableStartupServices final : public StartupServices {
 
   Result<void> uninstall_tracker() override { return not_available("Uninstalling the tracker"); }
   Result<void> set_startup_registration(bool) override { return not_available("The logon task"); }
-  void background_update_task(Tasks&) override {
+  void background_update_task(Tasks&, CriticalSections*) override {
     log_error(machine_, "background Rovendal update", not_available("The background update"));
   }
   Result<bool> has_pending_installer_update() override { return false; }
