@@ -10,12 +10,12 @@
 #include "background_world.h"
 #include "base/crash_point.h"
 #include "files/operation_lock.h"
-#include "shell/child_process.h"
+#include "support/child_process.h"
 
 namespace rovendal::update {
 namespace {
 
-using shell::testing::ChildOutcome;
+using test_support::ChildOutcome;
 using testing::BackgroundWorld;
 using testing::release_a;
 using testing::release_features;
@@ -72,8 +72,8 @@ class BackgroundProcessTest : public ::testing::Test {
     const std::string log_path = services::error_log_path(world.machine).text();
     for (int attempt = 0;; ++attempt) {
       const std::string log_before = world.error_log();
-      ChildOutcome outcome =
-          shell::testing::run_installer(arguments, environment(crash_at), "", scratch());
+      ChildOutcome outcome = test_support::run_program(ROVENDAL_INSTALLER_PATH, arguments,
+                                                       environment(crash_at), "", scratch());
       const std::string log = world.error_log();
       const bool postponed = log.find(kPostponed, log_before.size()) != std::string::npos;
       if (game_running_here || !postponed || attempt == 50)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine_wrapper.h"
 #include "services/error_log.h"
 #include "services/toast.h"
 #include "tracker/install_world.h"
@@ -96,19 +97,12 @@ inline std::string latest_body(const TestRelease& release) {
 }
 
 // Records the toasts that the emulated machine is asked to show, with their texts.
-class ToastRecordingMachine final : public platform::Machine {
+class ToastRecordingMachine final : public platform::MachineWrapper {
  public:
-  explicit ToastRecordingMachine(platform::Machine& inner) : inner_(inner), runner_(*this) {}
+  explicit ToastRecordingMachine(platform::Machine& inner)
+      : MachineWrapper(inner), runner_(*this) {}
 
-  platform::FileSystem& files() override { return inner_.files(); }
-  platform::Registry& registry() override { return inner_.registry(); }
-  platform::Environment& environment() override { return inner_.environment(); }
-  platform::KnownFolders& known_folders() override { return inner_.known_folders(); }
-  platform::ProcessList& processes() override { return inner_.processes(); }
   platform::ProcessRunner& runner() override { return runner_; }
-  Clock& clock() override { return inner_.clock(); }
-  platform::Accounts& accounts() override { return inner_.accounts(); }
-  Result<platform::WinPath> current_executable() override { return inner_.current_executable(); }
 
   std::vector<services::ToastTexts> toasts;
 
@@ -117,21 +111,20 @@ class ToastRecordingMachine final : public platform::Machine {
    public:
     explicit Runner(ToastRecordingMachine& owner) : owner_(owner) {}
     Result<platform::ProcessOutcome> run(const platform::ProcessRequest& request) override {
-      return owner_.inner_.runner().run(request);
+      return owner_.target().runner().run(request);
     }
     Result<void> spawn_detached(const platform::ProcessRequest& request) override {
       if (auto texts = services::toast_texts_of(request.arguments, request.extra_environment)) {
         owner_.toasts.push_back(*texts);
         return success();
       }
-      return owner_.inner_.runner().spawn_detached(request);
+      return owner_.target().runner().spawn_detached(request);
     }
 
    private:
     ToastRecordingMachine& owner_;
   };
 
-  platform::Machine& inner_;
   Runner runner_;
 };
 

@@ -31,9 +31,9 @@ Result<void> prepare_tracker_folder(platform::FileSystem& files) {
 }
 
 void BatchFolderScope::remove() {
-  if (path_)
-    (void)remove_path(files_, *path_);
-  path_.reset();
+  if (is_set_)
+    (void)remove_path(files_, path_);
+  is_set_ = false;
 }
 
 Result<std::vector<PendingReplacement>> download_release_files(

@@ -30,12 +30,18 @@ class BatchFolderScope {
   BatchFolderScope(const BatchFolderScope&) = delete;
   BatchFolderScope& operator=(const BatchFolderScope&) = delete;
 
-  void set(platform::WinPath path) { path_ = std::move(path); }
+  void set(platform::WinPath path) {
+    path_ = std::move(path);
+    is_set_ = true;
+  }
   void remove();
 
  private:
   platform::FileSystem& files_;
-  std::optional<platform::WinPath> path_;
+  // A plain value and flag rather than an optional: g++ 12 mistakes the optional's destruction
+  // after remove() for a read of an uninitialised string.
+  platform::WinPath path_;
+  bool is_set_ = false;
 };
 
 // Downloads every file of `manifest` into `batch` (staged as "{:03}-{name}"), one after another,
