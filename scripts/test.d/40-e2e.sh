@@ -7,7 +7,6 @@
 #
 # ROVENDAL_BUILD_DIR       the test build with the program and its tools (default build/dev)
 # ROVENDAL_INSTALLER_BIN   the program (default $ROVENDAL_BUILD_DIR/app/rovendal-installer)
-# ROVENDAL_E2E_JOURNEYS    journeys whose native side is not in the program yet: support or all
 # ROVENDAL_E2E_FAKE=1      run every journey against tests/e2e/fake-native.mjs instead
 set -euo pipefail
 cd "$(dirname "$0")/../.."

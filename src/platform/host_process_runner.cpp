@@ -62,7 +62,7 @@ class HostProcessRunner final : public ProcessRunner {
   static CommandRecord record_of(const ProcessRequest& request, bool detached) {
     CommandRecord record;
     record.program = request.program.text();
-    record.command_line = windows_command_line(request.program, request.arguments);
+    record.command_line = request_command_line(request);
     record.extra_environment = extra_names(request);
     record.detached = detached;
     return record;
@@ -71,7 +71,7 @@ class HostProcessRunner final : public ProcessRunner {
   Result<ProcessOutcome> start(const ProcessRequest& request, bool detached) {
     const std::map<std::string, std::string> environment = child_environment(environment_, request);
     if (std::shared_ptr<StandInProgram> stand_in = stand_ins_.find(request.program)) {
-      const std::string line = windows_command_line(request.program, request.arguments);
+      const std::string line = request_command_line(request);
       std::vector<std::string> arguments = parse_windows_command_line(line);
       arguments.erase(arguments.begin());
       return stand_in->run(StandInRun{request, line, std::move(arguments), environment});
@@ -87,7 +87,13 @@ class HostProcessRunner final : public ProcessRunner {
                                    const std::map<std::string, std::string>& environment) const {
     HostCommand command;
     ROVENDAL_ASSIGN_OR_RETURN(command.program, paths_.to_host(request.program));
-    command.arguments = request.arguments;
+    if (request.raw_arguments) {
+      // The arguments as the program would read them back from its command line.
+      command.arguments = parse_windows_command_line(request_command_line(request));
+      command.arguments.erase(command.arguments.begin());
+    } else {
+      command.arguments = request.arguments;
+    }
     for (const auto& [name, value] : environment) {
       command.environment.push_back(name + "=" + value);
     }

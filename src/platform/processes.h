@@ -28,6 +28,9 @@ class ProcessList {
 struct ProcessRequest {
   WinPath program;                     // absolute; never searched for on PATH
   std::vector<std::string> arguments;  // quoted for Windows by the runner
+  // When set, the command line's arguments exactly as written, with no quoting added (Explorer's
+  // /select,"path" needs its own quotes); `arguments` is then not used.
+  std::optional<std::string> raw_arguments;
   // Added to (or replacing in) the child's environment only; the parent's stays unchanged.
   std::map<std::string, std::string> extra_environment;
   std::optional<WinPath> working_directory;
@@ -54,5 +57,9 @@ class ProcessRunner {
 
 // The Windows command line for `program` and `arguments`, quoted as CommandLineToArgvW reads it.
 std::string windows_command_line(const WinPath& program, const std::vector<std::string>& arguments);
+
+// The Windows command line a request starts: the quoted program, then either its quoted arguments
+// or its raw argument text after one blank.
+std::string request_command_line(const ProcessRequest& request);
 
 }  // namespace rovendal::platform

@@ -117,4 +117,13 @@ std::vector<std::string> parse_windows_command_line(std::string_view line) {
   return arguments;
 }
 
+std::string request_command_line(const ProcessRequest& request) {
+  if (!request.raw_arguments)
+    return windows_command_line(request.program, request.arguments);
+  std::string line = windows_command_line(request.program, {});
+  if (!request.raw_arguments->empty())
+    line += " " + *request.raw_arguments;
+  return line;
+}
+
 }  // namespace rovendal::platform

@@ -24,6 +24,7 @@ CommandContext AppContext::command_context() {
   context.tasks = runtime_.get();
   context.critical_sections = &critical_sections_;
   context.steam_sign_in_cancel = &steam_sign_in_cancel_;
+  context.diagnostic_packages = &diagnostic_packages_;
   context.set_startup_registration = [this](bool register_task) {
     return services_.set_startup_registration(register_task);
   };

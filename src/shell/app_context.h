@@ -43,6 +43,7 @@ class AppContext {
   NetworkConfig network_;
   CriticalSections critical_sections_;
   WakeSignal steam_sign_in_cancel_;
+  diagnostics::DiagnosticPackageState diagnostic_packages_;
   std::unique_ptr<ThreadPoolRuntime> runtime_;
 };
 

@@ -9,6 +9,7 @@
 #include "base/result.h"
 #include "base/tasks.h"
 #include "base/wake_signal.h"
+#include "diagnostics/package_commands.h"
 #include "platform/machine.h"
 #include "services/installer_settings.h"
 
@@ -24,6 +25,8 @@ struct CommandContext {
   Tasks* tasks = nullptr;
   // Held by every all-or-nothing replacement and finalisation; the exit waits for them.
   CriticalSections* critical_sections = nullptr;
+  // One diagnostic package at a time, and where the last one went.
+  diagnostics::DiagnosticPackageState* diagnostic_packages = nullptr;
   // Wakes a Steam sign-in that waits for the browser ("cancel_steam_connect").
   WakeSignal* steam_sign_in_cancel = nullptr;
   // Creates (true) or removes (false) the logon task; the settings commands call it.

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "diagnostics/package_commands.h"
+#include "diagnostics/preflight.h"
 #include "releases/release_commands.h"
 #include "services/error_log.h"
 #include "services/installer_settings.h"
@@ -233,23 +235,32 @@ CommandReply set_tracker_feature(const CommandCall& call) {
 
 // ---- diagnostic package ----
 
-CommandReply get_diagnostic_preflight(const CommandCall&) {
-  return reject_not_available("Diagnostic packages");
+CommandReply get_diagnostic_preflight(const CommandCall& call) {
+  const auto preflight = diagnostics::get_diagnostic_preflight(
+      *call.context.machine, *call.context.network, *call.context.tasks);
+  if (!preflight.ok())
+    return reject_text(preflight.error().text());
+  return reply_value(diagnostics::to_json(*preflight));
 }
 
 CommandReply create_diagnostic_package(const CommandCall& call) {
   READ_ARG(std::string destination, call.args.text("destination"));
   READ_ARG(bool continue_with_stale_logs, call.args.boolean("continueWithStaleLogs"));
-  (void)destination, (void)continue_with_stale_logs;
-  return reject_not_available("Diagnostic packages");
+  const auto package = diagnostics::create_diagnostic_package(
+      *call.context.machine, *call.context.network, *call.context.tasks,
+      *call.context.diagnostic_packages, destination, continue_with_stale_logs);
+  if (!package.ok())
+    return reject_text(package.error().text());
+  return reply_value(diagnostics::to_json(*package));
 }
 
-CommandReply reveal_diagnostic_package(const CommandCall&) {
-  return reject_not_available("Diagnostic packages");
+CommandReply reveal_diagnostic_package(const CommandCall& call) {
+  return reply_null_or_text(diagnostics::reveal_diagnostic_package(
+      *call.context.machine, *call.context.diagnostic_packages));
 }
 
-CommandReply open_tracker_log_directory(const CommandCall&) {
-  return reject_not_available("Opening the tracker's log folder");
+CommandReply open_tracker_log_directory(const CommandCall& call) {
+  return reply_null_or_text(diagnostics::open_tracker_log_directory(*call.context.machine));
 }
 
 #undef READ_ARG

@@ -319,6 +319,37 @@ TEST_F(ProcessesTest, PowerShellAndExplorerAreRecordedAndCanBeReplaced) {
   EXPECT_EQ(last["detached"], true);
 }
 
+// A raw command line goes to the program exactly as written: Explorer's /select,"path" keeps its
+// own quotes, and a real program reads the arguments back the way Windows would split them.
+TEST_F(ProcessesTest, RawArgumentsAreWrittenAsTheyAre) {
+  struct Recorder final : StandInProgram {
+    Result<ProcessOutcome> run(const StandInRun& run) override {
+      line = run.command_line;
+      seen = run.arguments;
+      return ProcessOutcome{};
+    }
+    std::string line;
+    std::vector<std::string> seen;
+  };
+  auto recorder = std::make_shared<Recorder>();
+  machine_->stand_ins().install(WinPath(kExplorerPath), recorder);
+  ProcessRequest explorer;
+  explorer.program = WinPath(kExplorerPath);
+  explorer.raw_arguments = "/select,\"C:\\Users\\User\\Desktop\\my report.zip\"";
+  ASSERT_TRUE(machine_->runner().spawn_detached(explorer).ok());
+  EXPECT_EQ(recorder->line,
+            "\"C:\\Windows\\explorer.exe\" /select,\"C:\\Users\\User\\Desktop\\my report.zip\"");
+  EXPECT_EQ(recorder->seen,
+            std::vector<std::string>{"/select,C:\\Users\\User\\Desktop\\my report.zip"});
+  EXPECT_EQ(command_log().back()["command_line"], recorder->line);
+
+  ProcessRequest child = child_request({"args"});
+  child.raw_arguments = "args \"a b\" c";
+  Result<ProcessOutcome> outcome = machine_->runner().run(child);
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(outcome->standard_output, std::string("a b\0c\0", 6));
+}
+
 TEST_F(ProcessesTest, ADetachedProgramOutlivesTheCall) {
   const std::string marker = root_.path() + "/drive_c/marker";
   ProcessRequest request;

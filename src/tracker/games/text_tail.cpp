@@ -14,8 +14,8 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 }  // namespace
 
 Result<TextTail> read_text_tail(platform::FileSystem& files, const platform::WinPath& path,
-                                std::uint64_t limit) {
-  Result<std::unique_ptr<platform::File>> opened = files.open(path, platform::OpenMode::read);
+                                std::uint64_t limit, platform::OpenMode mode) {
+  Result<std::unique_ptr<platform::File>> opened = files.open(path, mode);
   if (!opened.ok()) {
     Error error(fmt::format("open {}", utf8_lossy(path.text())));
     error.caused_by(std::move(opened).error());

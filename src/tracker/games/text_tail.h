@@ -17,9 +17,12 @@ struct TextTail {
 // The last `limit` bytes of a file as text, each invalid UTF-8 sequence replaced by U+FFFD (a tail
 // that starts inside a character begins with one). Fails with "open {path}" (the system's error as
 // its cause) when the file cannot be opened, or with the system's error when seeking or reading
-// fails. Only the tail is read, however long the file.
+// fails. Only the tail is read, however long the file. With OpenMode::read_no_follow the file is
+// opened without following a link at its name and must be a regular file on the open handle (a
+// pipe planted at the name fails at once instead of blocking).
 Result<TextTail> read_text_tail(platform::FileSystem& files, const platform::WinPath& path,
-                                std::uint64_t limit);
+                                std::uint64_t limit,
+                                platform::OpenMode mode = platform::OpenMode::read);
 
 // The limit for Steam's own text files (app manifests, "libraryfolders.vdf").
 inline constexpr std::uint64_t kSteamTextLimit = 4 * 1024 * 1024;

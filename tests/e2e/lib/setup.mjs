@@ -18,16 +18,6 @@ const DEFAULT_BIN = join(BUILD(REPO), "app", "rovendal-installer");
 /** Whether this run uses the stand-in instead of the real program. */
 export const USING_FAKE = process.env.ROVENDAL_E2E_FAKE === "1";
 
-/**
- * Journeys whose native commands the program does not have yet run with the stand-in, or when
- * ROVENDAL_E2E_JOURNEYS lists them ("support", or "all").
- */
-export function journeyEnabled(name) {
-  if (USING_FAKE) return true;
-  const list = (process.env.ROVENDAL_E2E_JOURNEYS ?? "").split(",").map((s) => s.trim());
-  return list.includes("all") || list.includes(name);
-}
-
 function nativeCommand() {
   if (USING_FAKE) return { command: process.execPath, args: [join(here, "..", "fake-native.mjs")] };
   const bin = process.env.ROVENDAL_INSTALLER_BIN ?? DEFAULT_BIN;

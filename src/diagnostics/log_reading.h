@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+#include "base/result.h"
+#include "platform/file_system.h"
+#include "tracker/games/text_tail.h"
+
+namespace rovendal::diagnostics {
+
+// How much of a log the diagnostics read: its last 64 MiB.
+inline constexpr std::uint64_t kLogTailLimit = 64ull * 1024 * 1024;
+
+// The tail of a log as text, opened without following a link at its name and checked to be a
+// regular file on the handle that is read, so neither a link swapped in nor a pipe can redirect or
+// hold up a collection.
+Result<tracker::TextTail> read_log_tail(platform::FileSystem& files, const platform::WinPath& path,
+                                        std::uint64_t limit = kLogTailLimit);
+
+// Whether `path` is a regular file (links followed), as the collection locates its sources.
+bool is_regular_file(platform::FileSystem& files, const platform::WinPath& path);
+// Whether `path` is a folder (links followed).
+bool is_folder(platform::FileSystem& files, const platform::WinPath& path);
+
+}  // namespace rovendal::diagnostics

@@ -1,0 +1,65 @@
+#pragma once
+
+// The real rovendal-installer --ipc-stdio as a child process that a test talks to line by line.
+
+#include <sys/wait.h>
+
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "support/child_process.h"
+
+namespace rovendal::diagnostics::testing {
+
+class InstallerSession {
+ public:
+  explicit InstallerSession(std::map<std::string, std::string> environment)
+      : child_(ROVENDAL_INSTALLER_PATH, {"--ipc-stdio"}, without_display(std::move(environment))) {}
+
+  void send(int id, const std::string& command, const nlohmann::json& args) {
+    child_.send(nlohmann::json{{"id", id}, {"cmd", command}, {"args", args}}.dump());
+  }
+
+  // The next reply line (events are passed over); null at the end of the output.
+  nlohmann::json next_reply() {
+    while (true) {
+      const std::string line = child_.read_line();
+      if (line.empty())
+        return nullptr;
+      nlohmann::json reply = nlohmann::json::parse(line, nullptr, false);
+      if (!(reply.is_object() && reply.contains("event")))
+        return reply;
+    }
+  }
+
+  // Sends one command and answers its reply.
+  nlohmann::json call(const std::string& command,
+                      const nlohmann::json& args = nlohmann::json::object()) {
+    send(++last_id_, command, args);
+    return next_reply();
+  }
+
+  // Ends the input and answers the exit code.
+  int finish() {
+    child_.close_input();
+    const int status = child_.wait();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  // Explorer's stand-in opens a real file manager only when there is a display.
+  static std::map<std::string, std::string> without_display(
+      std::map<std::string, std::string> environment) {
+    environment["DISPLAY"] = "";
+    environment["WAYLAND_DISPLAY"] = "";
+    return environment;
+  }
+
+  test_support::ChildProcess child_;
+  int last_id_ = 1000;
+};
+
+}  // namespace rovendal::diagnostics::testing

@@ -1,0 +1,250 @@
+// Building packages: what goes in, what only warns, and that a failed package leaves nothing
+// behind and never a broken archive.
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "diagnostics/archive_readers.h"
+#include "diagnostics/collect_diagnostics.h"
+#include "diagnostics/diagnostic_environment.h"
+#include "diagnostics/package_assembly.h"
+#include "diagnostics/seeded_machine.h"
+#include "platform/fault_injecting_file_system.h"
+
+namespace rovendal::diagnostics {
+namespace {
+
+using testing::at;
+using testing::DiagnosticMachine;
+
+constexpr const char* kDestination = "C:\\Users\\User\\Desktop\\pkg.zip";
+const std::string kJobs = at(testing::kEts2, "bin\\win_x64\\rovendal_jobs");
+
+class PackageAssembly : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::seed_full_machine(m_);
+    m_.folder("C:\\Users\\User\\Desktop");
+  }
+
+  Result<DiagnosticPackageResult> build(platform::FileSystem& files, bool stale_override = false) {
+    const DiagnosticEnvironment environment = diagnostic_environment(m_.machine(), NetworkConfig{});
+    DiagnosticReport report = collect_diagnostics(m_.machine(), environment);
+    return build_diagnostic_package(files, std::move(report), environment,
+                                    platform::WinPath(kDestination), stale_override);
+  }
+  Result<DiagnosticPackageResult> build(bool stale_override = false) {
+    return build(m_.files(), stale_override);
+  }
+
+  std::string host(std::string_view path) const { return m_.host(path); }
+
+  DiagnosticMachine m_;
+};
+
+bool contains(const std::vector<std::string>& list, const std::string& text) {
+  return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+TEST_F(PackageAssembly, StaleOverrideWarningComesFirstOnlyWhenALogIsStale) {
+  // The ATS log is 25 minutes old but not primary; make the primary one stale too.
+  m_.date(at(testing::kDocuments, "Euro Truck Simulator 2\\game.log.txt"), testing::kNow - 25 * 60);
+  auto with = build(true);
+  ASSERT_TRUE(with.ok()) << with.error().full_text();
+  ASSERT_FALSE(with->warnings.empty());
+  EXPECT_EQ(with->warnings.front(),
+            "User continued with logs older than the recommended 20-minute window");
+  auto without = build(false);
+  ASSERT_TRUE(without.ok());
+  EXPECT_FALSE(contains(without->warnings,
+                        "User continued with logs older than the recommended 20-minute window"));
+}
+
+TEST_F(PackageAssembly, OnlyTheFiveNewestArchivedLogsAreStored) {
+  const std::string archive = at(testing::kLocalAppData, "Rovendal\\archive");
+  std::filesystem::remove_all(host(archive));
+  const char* names[] = {"a.log", "b.log", "c.log", "d.log", "e.log", "f.log", "A.LOG"};
+  for (int i = 0; i < 7; ++i)
+    m_.file(at(archive, names[i]), names[i], 100 * (7 - i));
+  m_.file(at(archive, "b.log.txt"), "x", 1);
+  m_.folder(at(archive, "dir.log"));
+  m_.host_file(archive, "G.LOG", "newest", 50);
+  auto built = build();
+  ASSERT_TRUE(built.ok()) << built.error().full_text();
+  const auto entries = testing::read_archive(host(kDestination));
+  std::vector<std::string> archived;
+  for (const std::string& name : entries.names) {
+    if (name.starts_with("Rovendal/archive/"))
+      archived.push_back(name);
+  }
+  // "A.LOG" landed on "a.log": names ignore letter case here, as on Windows.
+  EXPECT_EQ(archived, (std::vector<std::string>{"Rovendal/archive/G.LOG", "Rovendal/archive/a.log",
+                                                "Rovendal/archive/f.log", "Rovendal/archive/e.log",
+                                                "Rovendal/archive/d.log"}));
+}
+
+TEST_F(PackageAssembly, TrackerSettingsLimitAndLinks) {
+  const std::string settings = at(testing::kRoamingAppData, "Rovendal\\tracker-settings.json");
+  m_.file(settings, std::string(65'537, ' '));
+  auto too_big = build();
+  ASSERT_TRUE(too_big.ok());
+  EXPECT_TRUE(
+      contains(too_big->warnings,
+               "Tracker settings file could not be included: file is larger than 65536 bytes"));
+
+  m_.file(settings, std::string(65'536, ' '));
+  ASSERT_TRUE(build().ok());
+  EXPECT_EQ(testing::read_archive(host(kDestination))["Rovendal/tracker-settings.json"].size(),
+            65'536u);
+
+  std::filesystem::remove(host(settings));
+  m_.file("C:\\elsewhere\\settings.json", "{}");
+  m_.link("C:\\elsewhere\\settings.json", settings);
+  auto linked = build();
+  ASSERT_TRUE(linked.ok());
+  const auto entries = testing::read_archive(host(kDestination));
+  EXPECT_FALSE(entries.bytes.count("Rovendal/tracker-settings.json"));
+  for (const std::string& warning : linked->warnings)
+    EXPECT_FALSE(warning.starts_with("Tracker settings file")) << warning;
+}
+
+TEST_F(PackageAssembly, AJobFileThatVanishedIsSkippedWithAWarning) {
+  const DiagnosticEnvironment environment = diagnostic_environment(m_.machine(), NetworkConfig{});
+  DiagnosticReport report = collect_diagnostics(m_.machine(), environment);
+  const std::uint64_t inventory_skipped = report.jobs.skipped_count();
+  const std::string gone = at(kJobs, "active\\job-1.json");
+  std::filesystem::remove(host(gone));
+  auto built = build_diagnostic_package(m_.files(), std::move(report), environment,
+                                        platform::WinPath(kDestination), false);
+  ASSERT_TRUE(built.ok()) << built.error().full_text();
+  EXPECT_TRUE(contains(built->warnings, "1 job file(s) could not be read"));
+  EXPECT_EQ(built->job_files_skipped, inventory_skipped + 1);
+  EXPECT_EQ(built->job_files_included, 6u);
+  const auto entries = testing::read_archive(host(kDestination));
+  EXPECT_NE(entries["diagnostic.txt"].find("  Skipped: " + gone + " (could not be read: open " +
+                                           gone + ")"),
+            std::string::npos)
+      << entries["diagnostic.txt"];
+}
+
+TEST_F(PackageAssembly, APipeAmongTheJobFilesNeverHoldsThePackageUp) {
+  ASSERT_EQ(mkfifo(host(at(kJobs, "active\\pipe.json")).c_str(), 0600), 0);
+  auto built = build();
+  ASSERT_TRUE(built.ok()) << built.error().full_text();
+  EXPECT_TRUE(contains(built->warnings, "1 job file(s) could not be read"));
+}
+
+TEST_F(PackageAssembly, LinkedLogsAreNotFollowed) {
+  const std::string log = at(testing::kLocalAppData, "Rovendal\\rovendal.log");
+  m_.file("C:\\secret.txt", "token=do-not-ship\n");
+  std::filesystem::remove(host(log));
+  m_.link("C:\\secret.txt", log);
+  auto built = build();
+  ASSERT_TRUE(built.ok()) << built.error().full_text();
+  EXPECT_TRUE(contains(built->failures, "Rovendal diagnostic log could not be read"));
+  const auto entries = testing::read_archive(host(kDestination));
+  EXPECT_EQ(entries["Rovendal/rovendal.log"], "");
+}
+
+// Names that only differ in letter case (a case-sensitive folder, or files copied from another
+// system) would be one entry name in the archive.
+TEST_F(PackageAssembly, NamesThatCollideInTheArchiveAreKeptApart) {
+  m_.host_file(kJobs, "STATE.JSON", "{\"upper\":1}", 900);
+  m_.host_file(kJobs, "State.Json", "{\"mixed\":1}", 900);
+  auto built = build();
+  ASSERT_TRUE(built.ok()) << built.error().full_text();
+  EXPECT_TRUE(contains(built->warnings,
+                       "2 file(s) were stored under a changed name because another file had the "
+                       "same name in the package"));
+  const auto entries = testing::read_archive(host(kDestination));
+  const std::string folder = "Jobs/Euro Truck Simulator 2/rovendal_jobs/";
+  for (const char* name : {"STATE.JSON", "State (2).Json", "state (3).json"})
+    EXPECT_TRUE(entries.bytes.count(folder + name)) << name;
+  EXPECT_NE(entries["diagnostic.json"].find("\"archive_path\": \"" + folder + "state (3).json\""),
+            std::string::npos);
+}
+
+TEST_F(PackageAssembly, ALeftoverOrPlantedPartialFileIsReplacedNeverWrittenThrough) {
+  const std::string partial = std::string(kDestination) + ".partial";
+  m_.file("C:\\victim.txt", "keep me");
+  m_.link("C:\\victim.txt", partial);
+  ASSERT_TRUE(build().ok());
+  EXPECT_EQ(m_.read_windows("C:\\victim.txt"), "keep me");
+  EXPECT_FALSE(std::filesystem::exists(host(partial)));
+
+  m_.file(partial, "leftover of a crashed run");
+  ASSERT_TRUE(build().ok());
+  EXPECT_FALSE(std::filesystem::exists(host(partial)));
+  testing::read_archive(host(kDestination));
+}
+
+TEST_F(PackageAssembly, APartialFileInUseByAnotherPackageIsNotShared) {
+  const std::string partial = std::string(kDestination) + ".partial";
+  m_.file(partial, "");
+  auto held = m_.files().try_lock_file(platform::WinPath(partial));
+  ASSERT_TRUE(held.ok() && *held != nullptr);
+  auto built = build();
+  ASSERT_FALSE(built.ok());
+  EXPECT_EQ(built.error().text(), "Could not create " + partial);
+  EXPECT_FALSE(std::filesystem::exists(host(kDestination)));
+}
+
+TEST_F(PackageAssembly, EveryWriteFailureAbortsAndLeavesTheOldPackage) {
+  // Bytes deflate cannot shrink, so the archive takes several writes of the output buffer.
+  std::string noise;
+  std::uint32_t state = 12345;
+  for (int i = 0; i < 64 * 1024; ++i) {
+    state = state * 1103515245 + 12345;
+    noise.push_back(static_cast<char>(state >> 24));
+  }
+  m_.file(at(kJobs, "active\\noise.bin"), noise);
+  m_.file(kDestination, "the previous package");
+  platform::FaultInjectingFileSystem counting(m_.files());
+  ASSERT_TRUE(build(counting).ok());
+  const int writes = counting.writes();
+  ASSERT_GT(writes, 2);
+  for (int n = 1; n <= writes; ++n) {
+    SCOPED_TRACE(n);
+    m_.file(kDestination, "the previous package");
+    platform::FaultInjectingFileSystem faulty(m_.files());
+    faulty.fail_nth_write(n);
+    auto built = build(faulty);
+    ASSERT_FALSE(built.ok());
+    EXPECT_EQ(m_.read_windows(kDestination), "the previous package");
+    EXPECT_FALSE(std::filesystem::exists(host(std::string(kDestination) + ".partial")));
+  }
+}
+
+TEST_F(PackageAssembly, AFailedRenameKeepsTheOldFileAndRemovesThePartialOne) {
+  m_.file(kDestination, "the previous package");
+  platform::FaultInjectingFileSystem faulty(m_.files());
+  faulty.fail_nth_rename(1);
+  auto built = build(faulty);
+  ASSERT_FALSE(built.ok());
+  EXPECT_EQ(built.error().text(), std::string("Could not save ") + kDestination);
+  EXPECT_EQ(m_.read_windows(kDestination), "the previous package");
+  EXPECT_FALSE(std::filesystem::exists(host(std::string(kDestination) + ".partial")));
+}
+
+TEST_F(PackageAssembly, APackageWithNothingWrongPasses) {
+  DiagnosticMachine clean;
+  clean.folder("C:\\Users\\User\\Desktop");
+  const DiagnosticEnvironment environment =
+      diagnostic_environment(clean.machine(), NetworkConfig{});
+  DiagnosticReport report = collect_diagnostics(clean.machine(), environment);
+  report.failures.clear();
+  report.warnings.clear();
+  auto built = build_diagnostic_package(clean.files(), std::move(report), environment,
+                                        platform::WinPath(kDestination), false);
+  ASSERT_TRUE(built.ok());
+  EXPECT_EQ(built->result, "pass");
+  const auto entries = testing::read_archive(clean.host(kDestination));
+  EXPECT_NE(entries["diagnostic.txt"].find("Overall Result: PASS\r\n"), std::string::npos);
+  EXPECT_NE(entries["diagnostic.json"].find("\"result\": \"pass\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rovendal::diagnostics

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "diagnostics/redaction.h"
+#include "diagnostics/zip_independent_readers.h"
+
+namespace rovendal::diagnostics {
+namespace {
+
+struct Case {
+  const char* what;
+  std::string text;
+  std::string expected;
+};
+
+void expect_redacted(const std::vector<Case>& cases) {
+  for (const Case& c : cases)
+    EXPECT_EQ(redact_secrets(c.text), c.expected) << c.what << "\n  input: " << c.text;
+}
+
+TEST(RedactSecretsTest, QuotedJsonMembersKeepKeyAndQuotes) {
+  std::vector<Case> cases;
+  for (const char* key :
+       {"token", "access_token", "refresh_token", "api_key", "apikey", "secret", "password"})
+    cases.push_back({key, std::string("{\"") + key + "\":\"v4lue\"}",
+                     std::string("{\"") + key + "\":\"[REDACTED]\"}"});
+  const std::vector<Case> more = {
+      {"any letter case", R"({"PassWord":"x","Access_TOKEN":"y"})",
+       R"({"PassWord":"[REDACTED]","Access_TOKEN":"[REDACTED]"})"},
+      {"blanks around the colon", "\"TOKEN\" :\t\"x y z\"", "\"TOKEN\" :\t\"[REDACTED]\""},
+      {"Unicode white space around the colon", "\"secret\"\u00A0:\u3000\"v\"",
+       "\"secret\"\u00A0:\u3000\"[REDACTED]\""},
+      {"an escaped quotation mark stays inside the value", R"({"password":"ab\"cd","user":"me"})",
+       R"({"password":"[REDACTED]","user":"me"})"},
+      {"an escaped backslash before the closing quote", R"({"secret":"ab\\","x":1})",
+       R"({"secret":"[REDACTED]","x":1})"},
+      {"only escaped quotation marks", R"("password":"\"\"" tail)",
+       R"("password":"[REDACTED]" tail)"},
+      {"a value without its closing quote runs to the end", R"(x "apikey":"abc)",
+       R"(x "apikey":"[REDACTED])"},
+      {"a value across lines", "\"password\":\"a\nb\" c", "\"password\":\"[REDACTED]\" c"},
+      {"an empty value stays", R"({"password":"","token":"t"})",
+       R"({"password":"","token":"[REDACTED]"})"},
+      {"unquoted values are not members of this kind", R"({"token": 12345})",
+       R"({"token": 12345})"},
+      {"longer keys stay", R"({"tokens":"x","my_password":"y"})",
+       R"({"tokens":"x","my_password":"y"})"},
+      {"Unicode case folding (KELVIN SIGN)", "{\"to\u212Aen\":\"x\"}",
+       "{\"to\u212Aen\":\"[REDACTED]\"}"},
+  };
+  cases.insert(cases.end(), more.begin(), more.end());
+  expect_redacted(cases);
+}
+
+TEST(RedactSecretsTest, ParametersAfterAWordBoundary) {
+  expect_redacted({
+      {"query", "GET /api?access_token=abc123&x=1", "GET /api?access_token=[REDACTED]&x=1"},
+      {"value ends at white space", "token=abc def", "token=[REDACTED] def"},
+      {"value ends at Unicode white space", "token=abc\u3000next", "token=[REDACTED]\u3000next"},
+      {"value ends at a quotation mark", "Secret=abc\"rest", "Secret=[REDACTED]\"rest"},
+      {"value ends at an apostrophe", "password=abc'rest", "password=[REDACTED]'rest"},
+      {"other punctuation belongs to the value", "refresh_token=a;b/c=d",
+       "refresh_token=[REDACTED]"},
+      {"upper case", "API_KEY=x y", "API_KEY=[REDACTED] y"},
+      {"a longer key ending in a name stays", "mytoken=abc my_token=abc xapikey=1 apikey=2",
+       "mytoken=abc my_token=abc xapikey=1 apikey=[REDACTED]"},
+      {"a hyphen is no word character", "my-token=abc", "my-token=[REDACTED]"},
+      {"a Unicode letter before the name", "\u00E9token=abc \u65E5token=abc",
+       "\u00E9token=abc \u65E5token=abc"},
+      {"a combining mark before the name", "e\u0301token=abc", "e\u0301token=abc"},
+      {"a digit before the name", "1token=abc", "1token=abc"},
+      {"no-break space before the name", "\u00A0token=abc", "\u00A0token=[REDACTED]"},
+      {"an empty value stays", "a?token=&b=1 secret=' x", "a?token=&b=1 secret=' x"},
+      {"at the start of the text", "password=hunter2", "password=[REDACTED]"},
+  });
+}
+
+TEST(RedactSecretsTest, BearerCredentials) {
+  expect_redacted({
+      {"header", "Authorization: Bearer abc.def", "Authorization: Bearer [REDACTED]"},
+      {"any case, no blanks around the colon", "authorization:bearer   xyz more",
+       "authorization:bearer   [REDACTED] more"},
+      {"quoted JSON header", R"("Authorization":"Bearer x")",
+       R"("Authorization":"Bearer [REDACTED]")"},
+      {"quoted JSON header among members", R"({"authorization": "Bearer abc", "next": 1})",
+       R"({"authorization": "Bearer [REDACTED]", "next": 1})"},
+      {"quoted value after a plain header word", R"(Authorization: "Bearer abc" end)",
+       R"(Authorization: "Bearer [REDACTED]" end)"},
+      {"other schemes stay", "Authorization: Basic abc", "Authorization: Basic abc"},
+      {"no credential after the scheme", "Authorization: Bearer ", "Authorization: Bearer "},
+      {"no-break space after the scheme", "Authorization: Bearer\u00A0tok",
+       "Authorization: Bearer\u00A0[REDACTED]"},
+      {"credential ends at Unicode white space", "Authorization: Bearer tok\u2003after",
+       "Authorization: Bearer [REDACTED]\u2003after"},
+      {"a longer header name", "Proxy-Authorization: Bearer x",
+       "Proxy-Authorization: Bearer [REDACTED]"},
+  });
+}
+
+TEST(RedactSecretsTest, JwtShapedTokens) {
+  expect_redacted({
+      {"token", "jwt eyJhbGciOi.eyJzdWIi.sig-_x end", "jwt [REDACTED_JWT] end"},
+      {"word character before", "xeyJa.b.c", "xeyJa.b.c"},
+      {"hyphen before", "-eyJa.b.c", "-[REDACTED_JWT]"},
+      {"trailing hyphens are left out", "eyJa.b.c-- x", "[REDACTED_JWT]-- x"},
+      {"a Unicode letter right after", "eyJa.b.c\u00E9 eyJa.b.c\u65E5",
+       "eyJa.b.c\u00E9 eyJa.b.c\u65E5"},
+      {"a Unicode letter right before", "\u00E9eyJa.b.c", "\u00E9eyJa.b.c"},
+      {"two parts only", "eyJa.b", "eyJa.b"},
+      {"nothing after eyJ", "eyJ.b.c", "eyJ.b.c"},
+      {"an empty middle part", "eyJa..c", "eyJa..c"},
+      {"a fourth part stays", "eyJa.b.c.d", "[REDACTED_JWT].d"},
+      {"in brackets", "(eyJa.b.c)", "([REDACTED_JWT])"},
+      {"case-sensitive start", "EYJa.b.c", "EYJa.b.c"},
+      {"a third part of hyphens only", "eyJa.b.-", "eyJa.b.-"},
+      {"a later start in the same run", "x-eyJa.b.c", "x-[REDACTED_JWT]"},
+  });
+}
+
+TEST(RedactSecretsTest, PassesRunInOrderOverEachOthersOutput) {
+  expect_redacted({
+      {"JSON member holding a JWT", R"({"token":"eyJa.b.c"})", R"({"token":"[REDACTED]"})"},
+      {"bearer JWT", "Authorization: Bearer eyJa.b.c", "Authorization: Bearer [REDACTED]"},
+      {"parameter JWT", "url?token=eyJa.b.c&x", "url?token=[REDACTED]&x"},
+      {"every kind on one line", R"("password":"p" secret=s Authorization: Bearer b eyJh.e.s)",
+       R"("password":"[REDACTED]" secret=[REDACTED] Authorization: Bearer [REDACTED] [REDACTED_JWT])"},
+      {"nothing to redact", "plain log line\n", "plain log line\n"},
+      {"empty text", "", ""},
+      {"ill-formed UTF-8 is read as U+FFFD",
+       "token=ab\xFF"
+       "cd x",
+       "token=[REDACTED] x"},
+      {"ill-formed UTF-8 elsewhere", "a\xC3(b", "a\uFFFD(b"},
+  });
+}
+
+// Python's re gives \b and \s their Unicode meaning and backtracks as the patterns are written, so
+// on texts that hold no backslash and no quoted Authorization header (the two places where the
+// redaction deliberately goes further) both must agree exactly.
+TEST(RedactSecretsTest, AgreesWithPythonsRegularExpressionsOnRandomTexts) {
+  static const char* const kScript = R"py(
+import json, random, re
+P = [
+  (r'(?i)("(?:token|access_token|refresh_token|api_key|apikey|secret|password)"\s*:\s*")[^"]+("?)',
+   r'\g<1>[REDACTED]\g<2>'),
+  (r'''(?i)\b((?:access_token|refresh_token|token|api_key|apikey|secret|password)=)[^\s&"']+''',
+   r'\g<1>[REDACTED]'),
+  (r'(?i)(Authorization\s*:\s*Bearer\s+)[^\s]+', r'\g<1>[REDACTED]'),
+  (r'\beyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\b', '[REDACTED_JWT]'),
+]
+P = [(re.compile(p), r) for p, r in P]
+SKIP = re.compile(r'(?i)authorization"|authorization\s*:\s*"')
+F = ['token', 'TOKEN', 'access_token', 'Refresh_Token', 'api_key', 'apikey', 'secret',
+     'Password', '=', '=', ':', ':', '"', '"', '"', "'", '&', ' ', ' ', '\t', '\n', '\u00a0',
+     '\u3000', '\u00e9', '\u65e5', 'x', '_', '-', '.', '.', 'eyJ', 'eyJhbGci', 'abc', '7',
+     'Authorization', 'authorization', 'Bearer', 'bearer', '?', '/', '{', '}', ',',
+     '"token":"', '"Secret" : "', 'password=', '?access_token=', 'Authorization: Bearer ',
+     'authorization:bearer\u00a0', 'eyJa.b.c', 'eyJhb.', '.sig']
+rng = random.Random(20260301)
+out = []
+while len(out) < 4000:
+    s = ''.join(rng.choice(F) for _ in range(rng.randint(1, 24)))
+    if SKIP.search(s):
+        continue
+    r = s
+    for p, rep in P:
+        r = p.sub(rep, r)
+    out.append([s, r])
+print(json.dumps(out))
+)py";
+  const auto outcome = test_support::run_reader("/usr/bin/python3", {"-c", kScript});
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.standard_error;
+  const auto samples = nlohmann::json::parse(outcome.standard_output);
+  ASSERT_EQ(samples.size(), 4000u);
+  int changed = 0;
+  for (const auto& sample : samples) {
+    const std::string text = sample[0].get<std::string>();
+    const std::string expected = sample[1].get<std::string>();
+    changed += text != expected;
+    EXPECT_EQ(redact_secrets(text), expected) << "input: " << text;
+  }
+  EXPECT_GT(changed, 400) << "the random texts should hold many secrets";
+}
+
+}  // namespace
+}  // namespace rovendal::diagnostics
