@@ -14,9 +14,8 @@
 #include "shell/app_context.h"
 #include "shell/ipc_stdio.h"
 #include "shell/process_entry.h"
+#include "shell/startup_composition.h"
 #include "toast_stand_in.h"
-#include "tracker/startup/tracker_startup_services.h"
-#include "update/installer_update_startup_services.h"
 #include "window_host.h"
 
 namespace {
@@ -90,9 +89,8 @@ int main(int argc, char** argv) {
   install_powershell_stand_ins(**machine);
   // The start-up services keep their own copy: `network` moves into the application below.
   const NetworkConfig startup_network = network;
-  std::unique_ptr<services::StartupServices> startup = update::with_installer_update(
-      tracker::make_tracker_startup_services(**machine, startup_network), **machine,
-      startup_network);
+  std::unique_ptr<services::StartupServices> startup =
+      shell::make_startup_services(**machine, startup_network);
 
 #if defined(ROVENDAL_TESTING)
   if (has_argument(arguments, "--ipc-stdio"))

@@ -32,6 +32,8 @@ const std::vector<std::string_view> kCrashPoints = {
     "install.after_files",
     "install.after_finalize",
     "install.after_record_removed",
+    "update.after_downloads",
+    "update.after_snapshot",
     "snapshot.after_backup",
     "snapshot.after_metadata",
     "snapshot.after_previous_moved",

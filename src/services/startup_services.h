@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "base/critical_sections.h"
 #include "base/result.h"
 #include "base/tasks.h"
 #include "platform/machine.h"
@@ -18,8 +19,9 @@ class StartupServices {
   // Creates (true) or removes (false) the logon task "Rovendal Background Update".
   virtual Result<void> set_startup_registration(bool register_task) = 0;
   // The unattended update of the installed tracker, run once to its end on `tasks`. It keeps its
-  // own exclusion and settings check and logs its own failure.
-  virtual void background_update_task(Tasks& tasks) = 0;
+  // own exclusion and settings check and logs its own failure. `sections` (null without a window)
+  // lets the program's exit wait for its replacement and finalisation.
+  virtual void background_update_task(Tasks& tasks, CriticalSections* sections) = 0;
   // True when a verified installer update is staged; a failure counts as none for the start-up.
   virtual Result<bool> has_pending_installer_update() = 0;
   virtual Result<void> clear_pending_installer_update() = 0;

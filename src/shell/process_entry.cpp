@@ -27,7 +27,9 @@ void setup_app(AppContext& app, const StartFlags& flags, const std::function<voi
   if (flags.launched_with_startup) {
     ThreadPoolRuntime& runtime = app.runtime();
     services::StartupServices& services = app.services();
-    runtime.spawn([&runtime, &services] { services.background_update_task(runtime); });
+    CriticalSections& sections = app.critical_sections();
+    runtime.spawn(
+        [&runtime, &services, &sections] { services.background_update_task(runtime, &sections); });
   }
   if (flags.start_minimised && hide_window)
     hide_window();

@@ -45,7 +45,7 @@ int run_background_mode(services::StartupServices& services) {
     return kExitStartupCrash;
   }
   // The task logs its own failure; an escaped exception is its failure too and changes nothing.
-  runtime->block_on([&] { services.background_update_task(*runtime); }).ok();
+  runtime->block_on([&] { services.background_update_task(*runtime, nullptr); }).ok();
   return kExitSuccess;
 }
 

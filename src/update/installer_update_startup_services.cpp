@@ -16,7 +16,9 @@ class InstallerUpdateStartupServices final : public services::StartupServices {
   Result<void> set_startup_registration(bool register_task) override {
     return inner_->set_startup_registration(register_task);
   }
-  void background_update_task(Tasks& tasks) override { inner_->background_update_task(tasks); }
+  void background_update_task(Tasks& tasks, CriticalSections* sections) override {
+    inner_->background_update_task(tasks, sections);
+  }
 
   Result<bool> has_pending_installer_update() override {
     ROVENDAL_ASSIGN_OR_RETURN(

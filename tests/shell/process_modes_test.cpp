@@ -40,9 +40,8 @@ struct ModeCase {
   bool only_entry;     // a window-less job logs nothing else
 };
 
-// The machine has no registered installer, so the uninstall and the logon task are refused; the
-// background update is not in this build yet and says so. Without a display the
-// windowed start fails into the start-failure path.
+// The machine has no registered installer, so the uninstall and the logon task are refused.
+// Without a display the windowed start fails into the start-failure path.
 TEST_F(ProcessModesTest, ExitCodesAndPrecedence) {
   const ModeCase cases[] = {
       {{"--uninstall-rovendal", "--register-startup", "--background"},
@@ -56,10 +55,8 @@ TEST_F(ProcessModesTest, ExitCodesAndPrecedence) {
        true},
       // No task is registered, so removing it succeeds and logs nothing.
       {{"--background", "--unregister-startup"}, 0, "", false},
-      {{"--startup", "--background"},
-       0,
-       "] background Rovendal update: The background update is not available in this build yet\n",
-       true},
+      // Nothing is installed, so the background update has nothing to do and says nothing.
+      {{"--startup", "--background"}, 0, "", false},
       {{"--Background"}, 1, "] start Rovendal Manager window: WebView2 failed to start: ", false},
       {{"--background=yes", "uninstall-rovendal"}, 1, "] start Rovendal Manager window: ", false},
   };

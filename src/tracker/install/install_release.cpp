@@ -1,23 +1,16 @@
 #include "tracker/install/install_release.h"
 
-#include <fmt/format.h>
-
-#include <set>
-
 #include "base/crash_point.h"
 #include "base/http_client.h"
 #include "files/operation_lock.h"
-#include "files/path_rules.h"
 #include "files/remove_path.h"
-#include "files/reparse_guard.h"
-#include "releases/install_location_rules.h"
 #include "releases/release_resolution.h"
 #include "services/error_log.h"
 #include "tracker/games/game_locations.h"
 #include "tracker/games/installed_locations.h"
 #include "tracker/install/change_guards.h"
 #include "tracker/install/change_recovery.h"
-#include "tracker/install/file_destinations.h"
+#include "tracker/install/change_steps.h"
 #include "tracker/install/install_root_guard.h"
 #include "tracker/install/installed_release_source.h"
 #include "tracker/install/release_change.h"
@@ -29,31 +22,6 @@ namespace {
 
 using platform::WinPath;
 
-// Removes the batch folder when the install ends, however it ends.
-class BatchFolder {
- public:
-  explicit BatchFolder(platform::FileSystem& files) : files_(files) {}
-  ~BatchFolder() { remove(); }
-  BatchFolder(const BatchFolder&) = delete;
-  BatchFolder& operator=(const BatchFolder&) = delete;
-  void set(WinPath path) {
-    path_ = std::move(path);
-    is_set_ = true;
-  }
-  void remove() {
-    if (is_set_)
-      (void)remove_path(files_, path_);
-    is_set_ = false;
-  }
-
- private:
-  platform::FileSystem& files_;
-  // A plain value and flag rather than an optional: g++ 12 mistakes the optional's destruction
-  // after remove() for a read of an uninitialised string.
-  WinPath path_;
-  bool is_set_ = false;
-};
-
 // The failure as the caller answers it: logged under the environment's label when it has one,
 // while the lock is still held.
 Error answer_failure(InstallEnvironment& environment, const Error& error) {
@@ -62,63 +30,7 @@ Error answer_failure(InstallEnvironment& environment, const Error& error) {
   return Error(services::log_error(environment.machine, *environment.log_label, error));
 }
 
-Result<void> prepare_tracker_folder(platform::FileSystem& files) {
-  const WinPath root{std::string(kTrackerFolder)};
-  ROVENDAL_TRY(ensure_no_reparse_points(files, root));
-  ROVENDAL_TRY(files.create_directories(root));
-  ROVENDAL_TRY(ensure_no_reparse_points(files, root));
-  return files.create_directories(WinPath(std::string(kTrackerLogsFolder)));
-}
-
 constexpr std::string_view kStoppedWhileRunning = "Installation stopped while running";
-
-std::uint64_t total_declared_size(const ManifestResponse& manifest) {
-  std::uint64_t total = 0;
-  for (const ManifestFile& file : manifest.platforms.windows.files)
-    total += file.size;
-  return total;
-}
-
-// Downloads every file into the batch folder and plans one copy per destination.
-Result<std::vector<PendingReplacement>> download_all(InstallEnvironment& environment,
-                                                     const HttpClient& client,
-                                                     const ManifestResponse& manifest,
-                                                     const std::vector<GameLocation>& locations,
-                                                     const WinPath& batch) {
-  const std::vector<ManifestFile>& files = manifest.platforms.windows.files;
-  DownloadPosition position{0, files.size(), 0, total_declared_size(manifest)};
-  const ProgressReporter* progress = environment.progress ? &environment.progress : nullptr;
-  std::vector<PendingReplacement> copies;
-  for (std::size_t index = 0; index < files.size(); ++index) {
-    const ManifestFile& file = files[index];
-    const WinPath staged = batch.join(staged_file_name(index, file.filename));
-    position.index = index;
-    ROVENDAL_TRY(download_release_file(client, environment.config, environment.machine.files(),
-                                       manifest, file, staged, progress, position));
-    ROVENDAL_ASSIGN_OR_RETURN(const std::vector<WinPath> destinations,
-                              file_destinations(file, locations));
-    for (const WinPath& destination : destinations)
-      copies.push_back({destination.text(), staged.text(), file.size, file.checksum});
-    position.done_bytes += file.size;
-  }
-  return copies;
-}
-
-// The previous release's destinations that the new release does not overwrite.
-Result<void> add_removals(const ManifestResponse& previous,
-                          const std::vector<GameLocation>& locations,
-                          std::vector<PendingReplacement>& replacements) {
-  std::set<std::string> keys;
-  for (const PendingReplacement& replacement : replacements)
-    keys.insert(path_compare_key(replacement.destination));
-  ROVENDAL_ASSIGN_OR_RETURN(const std::vector<WinPath> old_destinations,
-                            manifest_destinations(previous, locations));
-  for (const WinPath& destination : old_destinations) {
-    if (keys.insert(path_compare_key(destination.text())).second)
-      replacements.push_back({destination.text(), std::nullopt, 0, ""});
-  }
-  return success();
-}
 
 bool needs_snapshot(const std::optional<InstalledMetadata>& installed,
                     const ManifestResponse& manifest) {
@@ -127,7 +39,8 @@ bool needs_snapshot(const std::optional<InstalledMetadata>& installed,
 }
 
 Result<InstalledMetadata> install_locked(InstallEnvironment& environment,
-                                         const InstallRequest& request, BatchFolder& batch_folder) {
+                                         const InstallRequest& request,
+                                         BatchFolderScope& batch_folder) {
   platform::Machine& machine = environment.machine;
   const NetworkConfig& config = environment.config;
   ROVENDAL_TRY(
@@ -149,8 +62,10 @@ Result<InstalledMetadata> install_locked(InstallEnvironment& environment,
   const GameFolderPins pinned(machine.files(), locations);
   ROVENDAL_ASSIGN_OR_RETURN(const WinPath batch, prepare_download_batch(machine));
   batch_folder.set(batch);
-  ROVENDAL_ASSIGN_OR_RETURN(std::vector<PendingReplacement> replacements,
-                            download_all(environment, client, manifest, locations, batch));
+  const ProgressReporter* progress = environment.progress ? &environment.progress : nullptr;
+  ROVENDAL_ASSIGN_OR_RETURN(
+      std::vector<PendingReplacement> replacements,
+      download_release_files(machine, config, client, manifest, locations, batch, progress));
   crash_point("install.after_downloads");
   ROVENDAL_TRY(refuse_while_running(machine, kStoppedWhileRunning));
 
@@ -181,10 +96,7 @@ Result<InstalledMetadata> install_locked(InstallEnvironment& environment,
                                  : still_idle;
   if (!carried.ok()) {
     // A snapshot that guarded nothing is dropped; the earlier one stays the user's snapshot.
-    auto pending = read_pending_change(machine);
-    const bool unfinished = pending.ok() && pending->has_value();
-    if (change.snapshot_folder && !unfinished)
-      (void)remove_path(machine.files(), WinPath(*change.snapshot_folder));
+    drop_unused_snapshot(machine, change);
     return std::move(carried).error();
   }
   return InstalledMetadata{manifest.version, manifest.branch, manifest.build_id};
@@ -198,7 +110,7 @@ Result<InstalledMetadata> install_release(InstallEnvironment& environment,
                                "Another Rovendal install or update is already running");
   if (!lock.ok())
     return answer_failure(environment, lock.error());
-  BatchFolder batch_folder(environment.machine.files());
+  BatchFolderScope batch_folder(environment.machine.files());
   auto installed = install_locked(environment, request, batch_folder);
   batch_folder.remove();
   if (!installed.ok())

@@ -86,11 +86,13 @@ Result<void> restore_after_failed_finalization(platform::Machine& machine,
 
 }  // namespace
 
-Error finalization_failed_error(const Error& finalization, const Result<void>& restore) {
+Error finalization_failed_error(const Error& finalization, const Result<void>& restore,
+                                bool background_update) {
+  const std::string what = background_update ? "Update" : "Installation";
   if (restore.ok())
-    return Error("Installation finalization failed and the previous release was restored: " +
+    return Error(what + " finalization failed and the previous release was restored: " +
                  finalization.text());
-  return Error("Installation finalization failed (" + finalization.text() +
+  return Error(what + " finalization failed (" + finalization.text() +
                ") and rollback also failed (" + restore.error().text() + ")");
 }
 
@@ -137,7 +139,7 @@ Result<void> carry_out_release_change(platform::Machine& machine, const NetworkC
     auto restored = restore_after_failed_finalization(machine, config, change, pins);
     if (restored.ok())
       (void)remove_pending_change(machine);
-    return finalization_failed_error(finalized.error(), restored);
+    return finalization_failed_error(finalized.error(), restored, change.background_update);
   }
   crash_point("install.after_finalize");
   // Putting the new snapshot in place is the last step of the finalisation: when it fails, the
@@ -148,7 +150,7 @@ Result<void> carry_out_release_change(platform::Machine& machine, const NetworkC
       auto restored = restore_after_failed_finalization(machine, config, change, pins);
       if (restored.ok())
         (void)remove_pending_change(machine);
-      return finalization_failed_error(promoted.error(), restored);
+      return finalization_failed_error(promoted.error(), restored, change.background_update);
     }
   }
   ROVENDAL_TRY(remove_pending_change(machine));

@@ -25,7 +25,9 @@ Result<void> carry_out_release_change(platform::Machine& machine, const NetworkC
                                       CriticalSections* sections, PendingChange change,
                                       const GameFolderPins* pins = nullptr);
 
-// "Installation finalization failed ..." texts, for callers that restore themselves.
-Error finalization_failed_error(const Error& finalization, const Result<void>& restore);
+// "Installation finalization failed ..." texts ("Update finalization failed ..." for a background
+// update's change): the failed finalisation, and whether restoring the snapshot succeeded.
+Error finalization_failed_error(const Error& finalization, const Result<void>& restore,
+                                bool background_update = false);
 
 }  // namespace rovendal::tracker
