@@ -85,6 +85,15 @@ TEST_F(ZipArchiveWriterTest, ArchiveWithoutEntriesIsTheEndRecordAlone) {
   const auto bsdtar = test_support::run_reader("/usr/bin/bsdtar", {"-tf", host_path("empty.zip")});
   EXPECT_EQ(bsdtar.exit_code, 0) << bsdtar.standard_error;
   EXPECT_EQ(bsdtar.standard_output, "");
+  // UnZip and ZipInfo read it as an empty archive, which they answer with their warning code 1.
+  const auto unzip = test_support::run_reader("/usr/bin/unzip", {"-t", host_path("empty.zip")});
+  EXPECT_EQ(unzip.exit_code, 1);
+  EXPECT_NE(unzip.standard_output.find("zipfile is empty"), std::string::npos)
+      << unzip.standard_output;
+  const auto zipinfo = test_support::run_reader("/usr/bin/zipinfo", {host_path("empty.zip")});
+  EXPECT_EQ(zipinfo.exit_code, 1);
+  EXPECT_NE(zipinfo.standard_output.find("number of entries: 0"), std::string::npos)
+      << zipinfo.standard_output;
 }
 
 TEST_F(ZipArchiveWriterTest, HeadersHoldTheClassicLayout) {
@@ -167,9 +176,13 @@ TEST_F(ZipArchiveWriterTest, LongestNameIsAccepted) {
   ZipArchiveWriter writer(open_output("long.zip"));
   ASSERT_TRUE(zip_add_entry(writer, name, "x", 0).ok());
   finish(writer);
+  // UnZip cuts names at 4,096 bytes (with a warning), so Python and bsdtar read this one.
   const auto read = test_support::read_with_python_zipfile(host_path("long.zip"));
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(read[0].name, name);
+  const auto bsdtar = test_support::run_reader("/usr/bin/bsdtar", {"-tf", host_path("long.zip")});
+  EXPECT_EQ(bsdtar.exit_code, 0) << bsdtar.standard_error;
+  EXPECT_EQ(bsdtar.standard_output, name + "\n");
 }
 
 TEST_F(ZipArchiveWriterTest, TakesSixtyFiveThousandEntriesAndRefusesOneMore) {
