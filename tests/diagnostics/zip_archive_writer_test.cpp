@@ -276,6 +276,15 @@ TEST_F(ZipArchiveWriterTest, WriteErrorAnywhereEndsTheArchive) {
   }
 }
 
+TEST_F(ZipArchiveWriterTest, FinishedArchiveTakesNothingMore) {
+  ZipArchiveWriter writer(open_output("done.zip"));
+  ASSERT_TRUE(zip_add_entry(writer, "a.txt", "a", 0).ok());
+  finish(writer);
+  EXPECT_FALSE(zip_add_entry(writer, "b.txt", "b", 0).ok());
+  EXPECT_FALSE(zip_finish(std::move(writer)).ok());
+  test_support::expect_independent_readers_accept(host_path("done.zip"), {{"a.txt", "a"}});
+}
+
 TEST_F(ZipArchiveWriterTest, EntriesThatWouldNeedZip64AreRefused) {
   ZipArchiveWriter writer(open_output("limits.zip"));
   ASSERT_TRUE(zip_add_entry(writer, "first.txt", "first", 0).ok());
