@@ -112,6 +112,7 @@ TEST_F(ZipArchiveWriterTest, HeadersHoldTheClassicLayout) {
   const std::string end = std::string("PK\x05\x06\0\0\0\0\x01\x00\x01\x00", 12) +
                           std::string("\x33\x00\x00\x00\x26\x00\x00\x00\x00\x00", 10);
   EXPECT_EQ(bytes, local + central + end);
+  test_support::expect_independent_readers_accept(host_path("one.zip"), {{"a.txt", "abc"}});
 }
 
 TEST_F(ZipArchiveWriterTest, UnsafeNamesAreRefusedWithoutTouchingTheArchive) {
@@ -252,6 +253,8 @@ TEST_F(ZipArchiveWriterTest, WriteErrorAnywhereEndsTheArchive) {
     total_writes = counting.writes();
   }
   ASSERT_GE(total_writes, 4);
+  test_support::expect_independent_readers_accept(
+      host_path("count.zip"), {{"first.bin", big}, {"small.txt", "small"}, {"second.bin", big}});
   for (int failing = 1; failing <= total_writes; ++failing) {
     SCOPED_TRACE("failing write " + std::to_string(failing));
     platform::FaultInjectingFileSystem faulty(files());
