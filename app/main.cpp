@@ -21,14 +21,6 @@ namespace {
 
 using namespace rovendal;
 
-bool has_argument(const std::vector<std::string>& arguments, std::string_view name) {
-  for (const std::string& argument : arguments) {
-    if (argument == name)
-      return true;
-  }
-  return false;
-}
-
 // Ends the process without joining the threads that may still run (a task, a command).
 [[noreturn]] void end_process(int code) {
   std::cout.flush();
@@ -45,6 +37,14 @@ void install_toast_stand_in(platform::EmulatedMachine& machine) {
 }
 
 #if defined(ROVENDAL_TESTING)
+bool has_argument(const std::vector<std::string>& arguments, std::string_view name) {
+  for (const std::string& argument : arguments) {
+    if (argument == name)
+      return true;
+  }
+  return false;
+}
+
 int list_crash_points() {
   for (std::string_view name : all_crash_points())
     std::cout << name << '\n';

@@ -30,6 +30,11 @@ void CriticalSections::close_and_wait() {
   changed_.wait(lock, [this] { return running_ == 0; });
 }
 
+bool CriticalSections::closing() const {
+  std::lock_guard lock(mutex_);
+  return closing_;
+}
+
 std::size_t CriticalSections::running() const {
   std::lock_guard lock(mutex_);
   return running_;

@@ -42,6 +42,8 @@ class CriticalSections {
 
   // Keeps new sections from starting and waits until every running one has ended.
   void close_and_wait();
+  // Whether the exit has begun (close_and_wait was called).
+  bool closing() const;
 
   std::size_t running() const;
 

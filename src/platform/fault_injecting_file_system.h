@@ -5,7 +5,7 @@
 #include <atomic>
 #include <memory>
 
-#include "platform/file_system.h"
+#include "platform/file_system_wrapper.h"
 
 namespace rovendal::platform {
 
@@ -13,9 +13,9 @@ namespace rovendal::platform {
 // ("Input/output error (os error 5)", as EIO), to prove that callers undo half-done work. Writes
 // (File::write_all on files it opened), renames and copies are counted separately from 1; the Nth
 // of a kind fails once, without reaching `inner`. Test builds only.
-class FaultInjectingFileSystem final : public FileSystem {
+class FaultInjectingFileSystem final : public FileSystemWrapper {
  public:
-  explicit FaultInjectingFileSystem(FileSystem& inner) : inner_(inner) {}
+  explicit FaultInjectingFileSystem(FileSystem& inner) : FileSystemWrapper(inner) {}
 
   // 0 turns the fault off.
   void fail_nth_write(int n) { fail_write_at_ = n; }
@@ -26,27 +26,14 @@ class FaultInjectingFileSystem final : public FileSystem {
   int renames() const { return renames_; }
   int copies() const { return copies_; }
 
-  Result<Metadata> metadata(const WinPath& path, bool follow_links) override;
-  Result<std::vector<std::string>> list_directory(const WinPath& path) override;
   Result<std::unique_ptr<File>> open(const WinPath& path, OpenMode mode) override;
-  Result<void> create_directory(const WinPath& path) override;
-  Result<void> create_directories(const WinPath& path) override;
   Result<void> rename(const WinPath& from, const WinPath& to) override;
-  Result<void> remove_file(const WinPath& path) override;
-  Result<void> remove_directory(const WinPath& path) override;
-  Result<void> remove_tree(const WinPath& path) override;
   Result<void> copy_file(const WinPath& from, const WinPath& to) override;
-  Result<WinPath> canonicalize(const WinPath& path) override;
-  Result<void> create_link(const WinPath& target, const WinPath& link, bool directory) override;
-  Result<void> set_read_only(const WinPath& path, bool read_only) override;
-  Result<void> sync_directory(const WinPath& path) override;
-  Result<std::unique_ptr<File>> try_lock_file(const WinPath& path) override;
 
   // Counts a write and tells whether it is the one to fail (used by the files it opens).
   bool next_write_fails();
 
  private:
-  FileSystem& inner_;
   std::atomic<int> fail_write_at_{0}, fail_rename_at_{0}, fail_copy_at_{0};
   std::atomic<int> writes_{0}, renames_{0}, copies_{0};
 };

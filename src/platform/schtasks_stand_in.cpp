@@ -27,7 +27,8 @@ std::string upper(std::string_view text) {
 std::string option_key(std::string_view argument) {
   if (argument.empty() || (argument[0] != '/' && argument[0] != '-'))
     return "";
-  std::string key = "/" + std::string(argument.substr(1));
+  std::string key(argument);
+  key[0] = '/';
   for (char& c : key) {
     if (c >= 'A' && c <= 'Z')
       c = static_cast<char>(c - 'A' + 'a');

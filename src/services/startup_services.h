@@ -28,8 +28,4 @@ class StartupServices {
 // Registers or removes the logon task as the RunOnStartup setting says.
 Result<void> register_startup_from_settings(platform::Machine& machine, StartupServices& services);
 
-// The services of a build that does not have the tracker installation and update parts yet:
-// every job fails with "... is not available in this build yet"; no installer update is pending.
-std::unique_ptr<StartupServices> make_unavailable_startup_services(platform::Machine& machine);
-
 }  // namespace rovendal::services

@@ -75,7 +75,7 @@ class WindowSession {
   // Hides the window "main" (the tray brings it back). Any thread.
   void hide_window();
 
-  struct State;  // shared with the main loop; see app_window.cpp
+  struct State;  // shared with the main loop; see app_window_linux.cpp
 
  private:
   friend Result<int> run_app_window(WindowSession&, const WindowStartOptions&, shell::Dispatcher&,

@@ -15,7 +15,6 @@ struct ProgramCommand {
 struct FrameworkOperation {
   std::string module;
   std::string operation;
-  std::string full_name() const { return "plugin:" + module + "|" + operation; }
 };
 
 // A request the command channel cannot take; `reason` is answered to the page.

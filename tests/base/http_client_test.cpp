@@ -16,6 +16,10 @@ using release_service::Route;
 using release_service::ScriptedResponse;
 using Framing = ScriptedResponse::Framing;
 
+// A stall that only the end of the test (the service stopping) ends, so no time-out of the client
+// races it.
+constexpr std::chrono::milliseconds kUntilTheServiceStops = std::chrono::hours(1);
+
 ScriptedResponse body_of(std::uint64_t size, Framing framing = Framing::content_length) {
   ScriptedResponse answer;
   answer.repeat_count = size;
@@ -140,9 +144,10 @@ TEST_F(HttpClientTest, FailureThenSuccessReturnsTheSecondAnswer) {
 
 TEST_F(HttpClientTest, NoAnswerWithinTheRequestTimeOutIsRetried) {
   ScriptedResponse stalled = status_of(200);
-  stalled.stall_before_head = std::chrono::milliseconds(3000);
+  stalled.stall_before_head = kUntilTheServiceStops;
   answer({stalled});
   NetworkConfig config = services_->config();
+  // Whether the limit ends the handshake or the wait for the head, the request is retried.
   config.request_timeout = std::chrono::milliseconds(300);
   Result<std::string> body = get_body_limited(client(config), url(), kOneMebibyte);
   ASSERT_FALSE(body.ok());
@@ -153,13 +158,15 @@ TEST_F(HttpClientTest, NoAnswerWithinTheRequestTimeOutIsRetried) {
 
 TEST_F(HttpClientTest, BodyFailuresAfterTheHeadAreNotRetried) {
   ScriptedResponse stalled = body_of(1000);
-  stalled.stall_mid_body = std::chrono::milliseconds(3000);
+  stalled.stall_mid_body = kUntilTheServiceStops;
   ScriptedResponse cut = body_of(200'000);
   cut.close_after_bytes = 1000;
   for (const ScriptedResponse& fault : {stalled, cut}) {
     answer({fault});
     NetworkConfig config = services_->config();
-    config.request_timeout = std::chrono::milliseconds(500);
+    // Long enough for the handshake and the head on a busy machine: only the stalled body, which
+    // never ends, runs into it.
+    config.request_timeout = std::chrono::seconds(5);
     Result<std::string> body = get_body_limited(client(config), url(), kOneMebibyte);
     ASSERT_FALSE(body.ok());
     EXPECT_EQ(body.error().text(), "request or response body error");

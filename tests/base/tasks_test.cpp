@@ -79,7 +79,9 @@ TEST(CriticalSectionsTest, ExitWaitsForRunningSectionsAndStopsNewOnes) {
     sections.close_and_wait();
     closed = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Once the exit has begun, it can only wait: the worker still holds both scopes.
+  while (!sections.closing())
+    std::this_thread::yield();
   EXPECT_FALSE(closed);
   EXPECT_EQ(sections.running(), 2u);
   release.set_value();

@@ -2,7 +2,7 @@
 
 #include "files/batch_writer.h"
 #include "files/hooked_file_system.h"
-#include "files/temp_machine.h"
+#include "support/temp_machine.h"
 
 namespace rovendal {
 namespace {
@@ -28,7 +28,7 @@ struct WriterRun {
 };
 
 WriterRun write_batches(int failing_write) {
-  testing::TempMachine temp;
+  test_support::TempMachine temp;
   temp.write(kPath, "earlier content");
   testing::HookedFileSystem files(temp.files());
   files.fail_nth_write = failing_write;

@@ -8,8 +8,8 @@
 
 #include "files/capped_read.h"
 #include "files/hooked_file_system.h"
-#include "files/temp_machine.h"
 #include "platform/host_reparse_points.h"
+#include "support/temp_machine.h"
 
 namespace rovendal {
 namespace {
@@ -18,7 +18,7 @@ using platform::WinPath;
 
 class CappedReadTest : public ::testing::Test {
  protected:
-  testing::TempMachine temp;
+  test_support::TempMachine temp;
 };
 
 TEST_F(CappedReadTest, ReadsUpToTheCapAndRefusesMore) {

@@ -5,7 +5,7 @@
 #include "base/sha256.h"
 #include "files/file_transaction.h"
 #include "files/hooked_file_system.h"
-#include "files/temp_machine.h"
+#include "support/temp_machine.h"
 
 namespace rovendal {
 namespace {
@@ -45,7 +45,7 @@ struct CopyMachine {
     return found;
   }
 
-  testing::TempMachine temp;
+  test_support::TempMachine temp;
   testing::HookedFileSystem files{temp.files()};
   testing::MachineWithFiles machine{temp.machine(), files};
 };

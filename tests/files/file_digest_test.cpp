@@ -6,7 +6,7 @@
 #include "base/sha256.h"
 #include "files/file_digest.h"
 #include "files/hooked_file_system.h"
-#include "files/temp_machine.h"
+#include "support/temp_machine.h"
 
 namespace rovendal {
 namespace {
@@ -15,7 +15,7 @@ using platform::WinPath;
 
 class FileDigestTest : public ::testing::Test {
  protected:
-  testing::TempMachine temp;
+  test_support::TempMachine temp;
 };
 
 TEST_F(FileDigestTest, DigestsFilesOfExactlyTheExpectedSize) {

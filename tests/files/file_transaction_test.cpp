@@ -5,11 +5,11 @@
 #include <map>
 #include <memory>
 
-#include "files/child_process.h"
 #include "files/file_transaction.h"
 #include "files/hooked_file_system.h"
-#include "files/temp_machine.h"
 #include "files/transaction_scenario.h"
+#include "support/child_process.h"
+#include "support/temp_machine.h"
 
 namespace rovendal {
 namespace {
@@ -26,7 +26,7 @@ Result<void> allow_every_folder(const WinPath&) {
 
 // A temp machine whose file system a test can step into.
 struct HookedMachine {
-  testing::TempMachine temp;
+  test_support::TempMachine temp;
   testing::HookedFileSystem files{temp.files()};
   testing::MachineWithFiles machine{temp.machine(), files};
 
@@ -317,8 +317,8 @@ TEST(FileTransactionCrashTest, AKillAtAnyStepLeavesOldOrNewAndTheNextRunCleansUp
                                 WinPath("C:\\Rovendal\\Rovendal.dll.rovendal-backup-4242-0"))
                         .ok());
       }
-      testing::ChildProcess child(kHelper, {"transaction", m.temp.root()},
-                                  {{"ROVENDAL_CRASH_AT", crash_at}});
+      test_support::ChildProcess child(kHelper, {"transaction", m.temp.root()},
+                                       {{"ROVENDAL_CRASH_AT", crash_at}});
       ASSERT_EQ(child.read_line(), "") << crash_at << " was never reached";
       EXPECT_FALSE(child.exited_normally_with(0)) << crash_at;
 

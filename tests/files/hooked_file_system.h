@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
-#include "platform/machine.h"
+#include "platform/file_system_wrapper.h"
+#include "platform/machine_wrapper.h"
 
 namespace rovendal::testing {
 
 // Passes everything to a real file system, letting a test step in where a fault needs it: answer
 // metadata itself, watch which paths are examined or opened, or act on an opened file's reads.
-class HookedFileSystem : public platform::FileSystem {
+class HookedFileSystem : public platform::FileSystemWrapper {
  public:
   using MetadataHook =
       std::function<std::optional<Result<platform::Metadata>>(const platform::WinPath&, bool)>;
@@ -23,7 +23,7 @@ class HookedFileSystem : public platform::FileSystem {
   using ReadHook =
       std::function<void(const platform::WinPath&, int reads_before, std::size_t asked)>;
 
-  explicit HookedFileSystem(platform::FileSystem& real) : real_(real) {}
+  explicit HookedFileSystem(platform::FileSystem& real) : FileSystemWrapper(real) {}
 
   // Asked before each rename or file removal: an error answered is returned instead of doing it.
   using RenameHook =
@@ -49,27 +49,18 @@ class HookedFileSystem : public platform::FileSystem {
       if (auto answer = on_metadata(path, follow))
         return *answer;
     }
-    return real_.metadata(path, follow);
-  }
-  Result<std::vector<std::string>> list_directory(const platform::WinPath& path) override {
-    return real_.list_directory(path);
+    return FileSystemWrapper::metadata(path, follow);
   }
   Result<std::unique_ptr<platform::File>> open(const platform::WinPath& path,
                                                platform::OpenMode mode) override {
     opened.push_back(path.text());
     if (on_open)
       on_open(path, mode);
-    auto file = real_.open(path, mode);
+    auto file = FileSystemWrapper::open(path, mode);
     if (!file.ok())
       return file;
     return std::unique_ptr<platform::File>(
         std::make_unique<HookedFile>(std::move(file).value(), path, *this));
-  }
-  Result<void> create_directory(const platform::WinPath& path) override {
-    return real_.create_directory(path);
-  }
-  Result<void> create_directories(const platform::WinPath& path) override {
-    return real_.create_directories(path);
   }
   Result<void> rename(const platform::WinPath& from, const platform::WinPath& to) override {
     if (++renames == fail_nth_rename)
@@ -78,71 +69,39 @@ class HookedFileSystem : public platform::FileSystem {
       if (std::optional<Error> refused = on_rename(from, to))
         return *refused;
     }
-    return real_.rename(from, to);
+    return FileSystemWrapper::rename(from, to);
   }
   Result<void> remove_file(const platform::WinPath& path) override {
     if (on_remove_file) {
       if (std::optional<Error> refused = on_remove_file(path))
         return *refused;
     }
-    return real_.remove_file(path);
-  }
-  Result<void> remove_directory(const platform::WinPath& path) override {
-    return real_.remove_directory(path);
-  }
-  Result<void> remove_tree(const platform::WinPath& path) override {
-    return real_.remove_tree(path);
-  }
-  Result<void> copy_file(const platform::WinPath& from, const platform::WinPath& to) override {
-    return real_.copy_file(from, to);
-  }
-  Result<platform::WinPath> canonicalize(const platform::WinPath& path) override {
-    return real_.canonicalize(path);
-  }
-  Result<void> create_link(const platform::WinPath& target, const platform::WinPath& link,
-                           bool directory) override {
-    return real_.create_link(target, link, directory);
-  }
-  Result<void> set_read_only(const platform::WinPath& path, bool read_only) override {
-    return real_.set_read_only(path, read_only);
-  }
-  Result<void> sync_directory(const platform::WinPath& path) override {
-    return real_.sync_directory(path);
-  }
-  Result<std::unique_ptr<platform::File>> try_lock_file(const platform::WinPath& path) override {
-    return real_.try_lock_file(path);
+    return FileSystemWrapper::remove_file(path);
   }
 
  private:
-  class HookedFile : public platform::File {
+  class HookedFile : public platform::FileWrapper {
    public:
     HookedFile(std::unique_ptr<platform::File> real, platform::WinPath path,
                HookedFileSystem& owner)
-        : real_(std::move(real)), path_(std::move(path)), owner_(owner) {}
+        : FileWrapper(std::move(real)), path_(std::move(path)), owner_(owner) {}
     Result<std::size_t> read(std::span<std::byte> buffer) override {
       if (owner_.on_read)
         owner_.on_read(path_, reads_, buffer.size());
       ++reads_;
-      return real_->read(buffer);
+      return FileWrapper::read(buffer);
     }
-    Result<std::uint64_t> size() override { return real_->size(); }
-    Result<std::uint64_t> seek(std::uint64_t offset) override { return real_->seek(offset); }
     Result<void> write_all(std::string_view bytes) override {
       if (++owner_.writes == owner_.fail_nth_write)
         return Error::io(28, "No space left on device");
-      return real_->write_all(bytes);
+      return FileWrapper::write_all(bytes);
     }
-    Result<void> sync() override { return real_->sync(); }
-    Result<void> close() override { return real_->close(); }
 
    private:
-    std::unique_ptr<platform::File> real_;
     platform::WinPath path_;
     HookedFileSystem& owner_;
     int reads_ = 0;
   };
-
-  platform::FileSystem& real_;
 };
 
 }  // namespace rovendal::testing
@@ -151,29 +110,21 @@ namespace rovendal::testing {
 
 // A machine whose file system is `files` and everything else the real machine's, except the
 // running executable's path when a test sets one.
-class MachineWithFiles : public platform::Machine {
+class MachineWithFiles : public platform::MachineWrapper {
  public:
   MachineWithFiles(platform::Machine& real, platform::FileSystem& files)
-      : real_(real), files_(files) {}
+      : MachineWrapper(real), files_(files) {}
 
   std::optional<platform::WinPath> executable;
 
   platform::FileSystem& files() override { return files_; }
-  platform::Registry& registry() override { return real_.registry(); }
-  platform::Environment& environment() override { return real_.environment(); }
-  platform::KnownFolders& known_folders() override { return real_.known_folders(); }
-  platform::ProcessList& processes() override { return real_.processes(); }
-  platform::ProcessRunner& runner() override { return real_.runner(); }
-  Clock& clock() override { return real_.clock(); }
-  platform::Accounts& accounts() override { return real_.accounts(); }
   Result<platform::WinPath> current_executable() override {
     if (executable)
       return *executable;
-    return real_.current_executable();
+    return MachineWrapper::current_executable();
   }
 
  private:
-  platform::Machine& real_;
   platform::FileSystem& files_;
 };
 

@@ -2,7 +2,7 @@
 
 #include "files/hooked_file_system.h"
 #include "files/installer_location.h"
-#include "files/temp_machine.h"
+#include "support/temp_machine.h"
 
 namespace rovendal {
 namespace {
@@ -44,7 +44,7 @@ class InstallerLocationTest : public ::testing::Test {
     return found.ok() ? "(found " + found->text() + ")" : found.error().text();
   }
 
-  testing::TempMachine temp;
+  test_support::TempMachine temp;
   testing::MachineWithFiles machine{temp.machine(), temp.files()};
 };
 

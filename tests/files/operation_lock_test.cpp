@@ -5,9 +5,9 @@
 #include <memory>
 #include <sstream>
 
-#include "files/child_process.h"
 #include "files/operation_lock.h"
-#include "files/temp_machine.h"
+#include "support/child_process.h"
+#include "support/temp_machine.h"
 
 namespace rovendal {
 namespace {
@@ -21,14 +21,14 @@ class OperationLockTest : public ::testing::Test {
  protected:
   std::string own_pid_line() { return std::to_string(::getpid()) + "\n"; }
 
-  std::unique_ptr<testing::ChildProcess> start_holder() {
-    auto child = std::make_unique<testing::ChildProcess>(
+  std::unique_ptr<test_support::ChildProcess> start_holder() {
+    auto child = std::make_unique<test_support::ChildProcess>(
         kHelper, std::vector<std::string>{"hold-lock", temp.root(), kLock});
     child->send("go");
     return child;
   }
 
-  testing::TempMachine temp;
+  test_support::TempMachine temp;
 };
 
 TEST_F(OperationLockTest, TakesTheLockInANewFolderAndEndingItRemovesTheFile) {
@@ -84,8 +84,8 @@ TEST_F(OperationLockTest, ALiveHolderInAnotherProcessIsBusyUntilItIsKilled) {
 
 TEST_F(OperationLockTest, AHolderKilledWhileTakingTheLockLeavesItFree) {
   for (const char* point : {"lock.after_take", "lock.after_write"}) {
-    testing::ChildProcess child(kHelper, {"hold-lock", temp.root(), kLock},
-                                {{"ROVENDAL_CRASH_AT", point}});
+    test_support::ChildProcess child(kHelper, {"hold-lock", temp.root(), kLock},
+                                     {{"ROVENDAL_CRASH_AT", point}});
     child.send("go");
     EXPECT_EQ(child.read_line(), "") << point;
     EXPECT_FALSE(child.exited_normally_with(0)) << point;
@@ -100,9 +100,9 @@ TEST_F(OperationLockTest, ProcessesStartedTogetherOverAStaleFileLeaveExactlyOneH
   constexpr int kProcesses = 12;
   for (int round = 0; round < 5; ++round) {
     temp.write(kLock, "999999\n");  // left by a holder that ended
-    std::vector<std::unique_ptr<testing::ChildProcess>> children;
+    std::vector<std::unique_ptr<test_support::ChildProcess>> children;
     for (int i = 0; i < kProcesses; ++i) {
-      children.push_back(std::make_unique<testing::ChildProcess>(
+      children.push_back(std::make_unique<test_support::ChildProcess>(
           kHelper, std::vector<std::string>{"hold-lock", temp.root(), kLock}));
     }
     for (auto& child : children)
@@ -130,9 +130,9 @@ TEST_F(OperationLockTest, ProcessesStartedTogetherOverAStaleFileLeaveExactlyOneH
 TEST_F(OperationLockTest, ProcessesTakingAndEndingTheLockInTurnNeverHoldItTogether) {
   constexpr int kProcesses = 8;
   const std::string journal = temp.root() + "/journal.txt";
-  std::vector<std::unique_ptr<testing::ChildProcess>> children;
+  std::vector<std::unique_ptr<test_support::ChildProcess>> children;
   for (int i = 0; i < kProcesses; ++i) {
-    children.push_back(std::make_unique<testing::ChildProcess>(
+    children.push_back(std::make_unique<test_support::ChildProcess>(
         kHelper, std::vector<std::string>{"lock-rounds", temp.root(), kLock, journal, "300"}));
   }
   int total_held = 0;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "files/remove_path.h"
-#include "files/temp_machine.h"
 #include "platform/host_reparse_points.h"
+#include "support/temp_machine.h"
 
 namespace rovendal {
 namespace {
@@ -15,7 +15,7 @@ class RemovePathTest : public ::testing::Test {
     temp.write("C:\\Target\\a.txt", "a");
     temp.write("C:\\Target\\sub\\b.txt", "b");
   }
-  testing::TempMachine temp;
+  test_support::TempMachine temp;
 };
 
 TEST_F(RemovePathTest, RemovesLinksThemselvesAndNeverTheirTargets) {

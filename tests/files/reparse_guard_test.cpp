@@ -2,8 +2,8 @@
 
 #include "files/hooked_file_system.h"
 #include "files/reparse_guard.h"
-#include "files/temp_machine.h"
 #include "platform/host_reparse_points.h"
+#include "support/temp_machine.h"
 
 namespace rovendal {
 namespace {
@@ -16,7 +16,7 @@ class ReparseGuardTest : public ::testing::Test {
     temp.make_folder("C:\\ProgramData\\RovendalInstaller");
     temp.make_folder("C:\\Elsewhere\\Target");
   }
-  testing::TempMachine temp;
+  test_support::TempMachine temp;
 };
 
 TEST_F(ReparseGuardTest, ExaminesEachLeadingPartUpToTheFirstMissingOne) {

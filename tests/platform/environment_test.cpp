@@ -128,7 +128,7 @@ TEST_F(MachineEnvironmentTest, AccountsComeFromTheSeed) {
 }
 
 TEST_F(MachineEnvironmentTest, AFreshRootSeedsTheRegistryForEveryAccount) {
-  testing::TemporaryRoot other;
+  test_support::TempFolder other("rovendal-machine");
   other.write("accounts",
               "sid=S-1-5-21-7-1001\ndesktop_user=Driver\ndesktop_sid=S-1-5-21-7-1002\n"
               "elevation_type=unknown\nelevated=no\n");

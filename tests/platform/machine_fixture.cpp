@@ -1,29 +1,8 @@
 #include "machine_fixture.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include "support/machine_files.h"
 
 namespace rovendal::platform::testing {
-
-TemporaryRoot::TemporaryRoot() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "rovendal-machine-XXXXXX");
-  if (mkdtemp(pattern.data()) == nullptr)
-    std::abort();
-  path_ = pattern;
-}
-
-TemporaryRoot::~TemporaryRoot() {
-  std::error_code ignored;
-  // Read-only entries would not stop the root user, but give every folder write access anyway.
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void TemporaryRoot::write(const std::string& relative, const std::string& content) const {
-  std::ofstream(path_ + "/" + relative, std::ios::binary) << content;
-}
 
 void MachineTest::reopen() {
   machine_.reset();
@@ -47,27 +26,10 @@ void MachineTest::write_file(const std::string& windows_path, const std::string&
 }
 
 std::string MachineTest::read_file(const std::string& windows_path) {
-  Result<std::unique_ptr<File>> file = files().open(WinPath(windows_path), OpenMode::read);
-  if (!file.ok())
-    return "<" + file.error().text() + ">";
-  std::string content;
-  std::byte buffer[4096];
-  while (true) {
-    Result<std::size_t> count = (*file)->read(buffer);
-    if (!count.ok() || *count == 0)
-      break;
-    content.append(reinterpret_cast<const char*>(buffer), *count);
-  }
-  return content;
-}
-
-std::string read_host(const std::string& host_path) {
-  std::ifstream file(host_path, std::ios::binary);
-  if (!file)
-    return "<missing>";
-  std::ostringstream content;
-  content << file.rdbuf();
-  return content.str();
+  Result<std::string> content = test_support::read_machine_file(files(), WinPath(windows_path));
+  if (!content.ok())
+    return "<" + content.error().text() + ">";
+  return std::move(content).value();
 }
 
 }  // namespace rovendal::platform::testing

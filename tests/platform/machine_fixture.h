@@ -6,24 +6,10 @@
 #include <string>
 
 #include "platform/emulated_machine.h"
+#include "support/host_files.h"
+#include "support/temp_folder.h"
 
 namespace rovendal::platform::testing {
-
-// A fresh machine root in a new temporary folder, removed afterwards.
-class TemporaryRoot {
- public:
-  TemporaryRoot();
-  ~TemporaryRoot();
-  TemporaryRoot(const TemporaryRoot&) = delete;
-  TemporaryRoot& operator=(const TemporaryRoot&) = delete;
-
-  const std::string& path() const { return path_; }
-  // Writes a host file below the root (for seed files).
-  void write(const std::string& relative, const std::string& content) const;
-
- private:
-  std::string path_;
-};
 
 // A test with an emulated machine on a fresh root.
 class MachineTest : public ::testing::Test {
@@ -40,11 +26,13 @@ class MachineTest : public ::testing::Test {
   void write_file(const std::string& windows_path, const std::string& content);
   std::string read_file(const std::string& windows_path);
 
-  TemporaryRoot root_;
+  test_support::TempFolder root_{"rovendal-machine"};
   std::unique_ptr<EmulatedMachine> machine_;
 };
 
 // A host file's content, or "<missing>".
-std::string read_host(const std::string& host_path);
+inline std::string read_host(const std::string& host_path) {
+  return test_support::read_host_file(host_path).value_or("<missing>");
+}
 
 }  // namespace rovendal::platform::testing

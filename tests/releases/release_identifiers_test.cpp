@@ -88,8 +88,9 @@ TEST(ValidateLatestReleaseTest, ChecksBranchThenVersionThenBuildId) {
                                 : checked->build_id ? *checked->build_id
                                                     : "-";
     EXPECT_EQ(outcome, c.outcome) << c.release.version;
-    if (checked.ok())
+    if (checked.ok()) {
       EXPECT_EQ(checked->version, c.release.version);  // kept as received
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "services/error_log.h"
+#include "support/fixed_clock.h"
 #include "support/temp_machine_fixture.h"
 
 namespace rovendal::services {
@@ -125,16 +126,7 @@ TEST_F(ErrorLogTest, NeverWritesThroughALinkAtTheLogFile) {
   EXPECT_EQ(log_text("C:\\Windows\\win.ini"), "[fonts]\n");
 }
 
-class FixedClock : public Clock {
- public:
-  explicit FixedClock(std::int64_t seconds) : seconds_(seconds) {}
-  std::int64_t unix_seconds() override { return seconds_; }
-  std::chrono::steady_clock::time_point steady_now() override { return {}; }
-  void sleep_for(std::chrono::milliseconds) override {}
-
- private:
-  std::int64_t seconds_;
-};
+using test_support::FixedClock;
 
 TEST_F(ErrorLogTest, AClockBefore1970WritesZero) {
   FixedClock before_1970(-86400);

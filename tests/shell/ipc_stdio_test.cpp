@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "child_process.h"
 #include "shell/command_table.h"
+#include "support/child_process.h"
 #include "support/temp_machine_fixture.h"
 
 namespace rovendal::shell {
@@ -23,8 +23,8 @@ class IpcStdioTest : public test_support::MachineFixture {
         {"ROVENDAL_RELEASE_SERVICE_URL", "https://127.0.0.1:1"},
         {"ROVENDAL_FILE_STORE_URL", "https://127.0.0.1:1"},
         {"ROVENDAL_RELEASE_STORE_URL", "https://127.0.0.1:1"}};
-    const testing::ChildOutcome outcome =
-        testing::run_installer({"--ipc-stdio"}, environment, input, root());
+    const test_support::ChildOutcome outcome = test_support::run_program(
+        ROVENDAL_INSTALLER_PATH, {"--ipc-stdio"}, environment, input, root());
     EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
     std::vector<nlohmann::json> lines;
     std::istringstream out(outcome.standard_output);

@@ -9,8 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "base/crash_point.h"
-#include "child_process.h"
 #include "services/error_log.h"
+#include "support/child_process.h"
+#include "support/registry_checks.h"
 #include "support/temp_machine_fixture.h"
 
 namespace rovendal::shell {
@@ -18,10 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kSettingsKey = "SOFTWARE\\Kestrane Technologies\\Rovendal";
+
 class ProcessModesTest : public test_support::MachineFixture {
  protected:
-  testing::ChildOutcome run(const std::vector<std::string>& arguments) {
-    return testing::run_installer(arguments, {{"ROVENDAL_MACHINE_ROOT", root()}}, "", root());
+  test_support::ChildOutcome run(const std::vector<std::string>& arguments) {
+    return test_support::run_program(ROVENDAL_INSTALLER_PATH, arguments,
+                                     {{"ROVENDAL_MACHINE_ROOT", root()}}, "", root());
   }
   std::string error_log() {
     const std::string path = host(services::error_log_path(machine()).text());
@@ -62,15 +66,17 @@ TEST_F(ProcessModesTest, ExitCodesAndPrecedence) {
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
     fs::remove_all(fs::path(host(services::error_log_path(machine()).text())).parent_path());
-    const testing::ChildOutcome outcome = run(c.arguments);
+    const test_support::ChildOutcome outcome = run(c.arguments);
     EXPECT_EQ(outcome.exit_code, c.exit_code) << outcome.standard_error;
     const std::string log = error_log();
-    if (c.logged.empty())
+    if (c.logged.empty()) {
       EXPECT_EQ(log, "");
-    else
+    } else {
       EXPECT_NE(log.find(c.logged), std::string::npos) << log;
-    if (c.only_entry)
+    }
+    if (c.only_entry) {
       EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    }
   }
 }
 
@@ -78,24 +84,16 @@ TEST_F(ProcessModesTest, WindowLessJobsLeaveTheWindowedStartAlone) {
   run({"--background"});
   run({"--unregister-startup"});
   // No settings defaults, no browser data folder.
-  EXPECT_FALSE(machine()
-                   .registry()
-                   .key_exists(platform::Hive::current_user,
-                               "SOFTWARE\\Kestrane Technologies\\Rovendal",
-                               platform::RegistryView::view64)
-                   .value_or(true));
+  EXPECT_TRUE(test_support::registry_key_missing(machine().registry(), platform::Hive::current_user,
+                                                 kSettingsKey));
   auto base = machine().known_folders().get(platform::KnownFolder::local_app_data);
   ASSERT_TRUE(base.ok());
   EXPECT_FALSE(fs::exists(host(base->text()) + "/com.kestrane.rovendal-installer"));
 
   // "--register-startup" makes sure the settings key exists before it fails.
   run({"--register-startup"});
-  EXPECT_TRUE(machine()
-                  .registry()
-                  .key_exists(platform::Hive::current_user,
-                              "SOFTWARE\\Kestrane Technologies\\Rovendal",
-                              platform::RegistryView::view64)
-                  .value_or(false));
+  EXPECT_TRUE(test_support::registry_key_exists(machine().registry(), platform::Hive::current_user,
+                                                kSettingsKey));
 }
 
 TEST_F(ProcessModesTest, WindowedStartPreparesThenFailsIntoTheStartFailurePath) {
@@ -106,15 +104,11 @@ TEST_F(ProcessModesTest, WindowedStartPreparesThenFailsIntoTheStartFailurePath) 
   const std::string data_folder = host(base->text()) + "/com.kestrane.rovendal-installer";
   fs::create_directories(data_folder + "/EBWebView");
 
-  const testing::ChildOutcome outcome = run({"--installer-update-failed"});
+  const test_support::ChildOutcome outcome = run({"--installer-update-failed"});
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_FALSE(fs::exists(host("C:\\Rovendal") + "/rovendal-installer.exe"));
-  EXPECT_TRUE(machine()
-                  .registry()
-                  .key_exists(platform::Hive::current_user,
-                              "SOFTWARE\\Kestrane Technologies\\Rovendal",
-                              platform::RegistryView::view64)
-                  .value_or(false));
+  EXPECT_TRUE(test_support::registry_key_exists(machine().registry(), platform::Hive::current_user,
+                                                kSettingsKey));
   const std::string log = error_log();
   EXPECT_NE(log.find("] register Rovendal startup task: Run Rovendal Manager from the location"),
             std::string::npos);
@@ -134,7 +128,7 @@ TEST_F(ProcessModesTest, WindowedStartPreparesThenFailsIntoTheStartFailurePath) 
 }
 
 TEST_F(ProcessModesTest, CrashPointsAreListedOnePerLine) {
-  const testing::ChildOutcome outcome = run({"--crash-points"});
+  const test_support::ChildOutcome outcome = run({"--crash-points"});
   EXPECT_EQ(outcome.exit_code, 0);
   std::string expected;
   for (std::string_view name : all_crash_points())

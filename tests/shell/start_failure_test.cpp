@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "services/error_log.h"
+#include "support/fixed_clock.h"
 #include "support/temp_machine_fixture.h"
 
 namespace rovendal::shell {
@@ -17,16 +18,7 @@ using platform::RegistryView;
 
 constexpr const char* kVersionKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
 
-class FixedClock final : public Clock {
- public:
-  explicit FixedClock(std::int64_t seconds) : seconds_(seconds) {}
-  std::int64_t unix_seconds() override { return seconds_; }
-  std::chrono::steady_clock::time_point steady_now() override { return {}; }
-  void sleep_for(std::chrono::milliseconds) override {}
-
- private:
-  std::int64_t seconds_;
-};
+using test_support::FixedClock;
 
 class StartFailureTest : public test_support::MachineFixture {
  protected:

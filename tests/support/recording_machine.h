@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/machine_wrapper.h"
 
 namespace rovendal::test_support {
 
@@ -27,23 +27,14 @@ class RecordingRunner final : public platform::ProcessRunner {
 };
 
 // The emulated machine with the process runner swapped for a recording one.
-class RecordingMachine final : public platform::Machine {
+class RecordingMachine final : public platform::MachineWrapper {
  public:
-  explicit RecordingMachine(platform::Machine& real) : real_(real) {}
-  platform::FileSystem& files() override { return real_.files(); }
-  platform::Registry& registry() override { return real_.registry(); }
-  platform::Environment& environment() override { return real_.environment(); }
-  platform::KnownFolders& known_folders() override { return real_.known_folders(); }
-  platform::ProcessList& processes() override { return real_.processes(); }
+  explicit RecordingMachine(platform::Machine& real) : MachineWrapper(real) {}
   platform::ProcessRunner& runner() override { return runner_; }
-  Clock& clock() override { return real_.clock(); }
-  platform::Accounts& accounts() override { return real_.accounts(); }
-  Result<platform::WinPath> current_executable() override { return real_.current_executable(); }
 
   RecordingRunner& recorder() { return runner_; }
 
  private:
-  platform::Machine& real_;
   RecordingRunner runner_;
 };
 

@@ -1,56 +1,42 @@
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
-#include <string>
-
 #include <gtest/gtest.h>
 
-#include "platform/emulated_paths.h"
+#include <memory>
+#include <string>
+
 #include "platform/machine.h"
+#include "support/host_files.h"
+#include "support/temp_machine.h"
 
 namespace rovendal::test_support {
 
-// A fresh emulated machine in a temporary folder, removed afterwards.
+// A test with a fresh emulated machine in a temporary folder, removed afterwards.
 class MachineFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "rovendal-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    auto opened = platform::open_emulated_machine(root_);
-    ASSERT_TRUE(opened.ok()) << opened.error().full_text();
-    machine_ = std::move(opened).value();
+    temp_ = std::make_unique<TempMachine>();
+    ASSERT_FALSE(::testing::Test::HasFailure());
   }
-  void TearDown() override {
-    machine_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
+  void TearDown() override { temp_.reset(); }
 
-  platform::Machine& machine() { return *machine_; }
-  const std::string& root() const { return root_; }
+  platform::Machine& machine() { return temp_->machine(); }
+  const std::string& root() const { return temp_->root(); }
 
   // The host path a Windows path stands for on this machine.
   std::string host(const std::string& windows_path) const {
-    auto mapped = platform::EmulatedPaths(root_).to_host(platform::WinPath(windows_path));
-    EXPECT_TRUE(mapped.ok()) << windows_path;
-    return mapped.ok() ? *mapped : std::string();
+    std::string mapped = temp_->host(windows_path);
+    EXPECT_FALSE(mapped.empty()) << windows_path;
+    return mapped;
   }
 
+  // A host file's content, empty when it cannot be read.
   std::string read_host_file(const std::string& host_path) const {
-    std::ifstream in(host_path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return test_support::read_host_file(host_path).value_or("");
   }
 
-  std::string root_;
-  std::unique_ptr<platform::Machine> machine_;
+ private:
+  std::unique_ptr<TempMachine> temp_;
 };
 
 }  // namespace rovendal::test_support

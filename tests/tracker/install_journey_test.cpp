@@ -3,6 +3,7 @@
 #include "files/operation_lock.h"
 #include "install_world.h"
 #include "platform/registry.h"
+#include "support/registry_checks.h"
 #include "tracker/install/install_commands.h"
 #include "tracker/rollback/rollback_restore.h"
 
@@ -117,15 +118,10 @@ TEST_F(InstallJourneyTest, InstallRepairUpgradeRollbackAndUninstall) {
     EXPECT_FALSE(world.exists(*appdata + "\\Rovendal"));
     EXPECT_TRUE(world.exists(std::string(kEts2Plugins) + "\\rovendal_jobs\\job.json"));
     EXPECT_TRUE(world.exists(std::string(kEts2Plugins) + "\\eurotrucks2.exe"));
-    auto product = world.machine.registry().key_exists(Hive::local_machine, kSettingsKey,
-                                                       platform::RegistryView::view64);
-    EXPECT_TRUE(product.ok() && !*product);
-    auto settings = world.machine.registry().key_exists(Hive::current_user, kSettingsKey,
-                                                        platform::RegistryView::view64);
-    EXPECT_TRUE(settings.ok() && !*settings);
-    auto plugins = world.machine.registry().key_exists(Hive::local_machine, kEts2PluginsKey,
-                                                       platform::RegistryView::view64);
-    EXPECT_TRUE(plugins.ok() && !*plugins);
+    platform::Registry& registry = world.machine.registry();
+    EXPECT_TRUE(test_support::registry_key_missing(registry, Hive::local_machine, kSettingsKey));
+    EXPECT_TRUE(test_support::registry_key_missing(registry, Hive::current_user, kSettingsKey));
+    EXPECT_TRUE(test_support::registry_key_missing(registry, Hive::local_machine, kEts2PluginsKey));
     EXPECT_EQ(testing::get_text(world.machine, Hive::current_user, "Environment",
                                 "ROVENDAL_ETS2_GAME_LOG"),
               std::nullopt);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/machine.h"
+#include "platform/machine_wrapper.h"
 #include "platform/processes.h"
 
 namespace rovendal::tracker::testing {
@@ -53,29 +54,22 @@ class OwnChildProcesses final : public platform::ProcessList {
 
 // The machine with the registered installer as the running executable, its own stand-in
 // programs, and a file system a test may swap (for fault injection).
-class InstallMachine final : public platform::Machine {
+class InstallMachine final : public platform::MachineWrapper {
  public:
   explicit InstallMachine(platform::Machine& inner)
-      : inner_(inner), processes_(inner.processes()) {}
+      : MachineWrapper(inner), processes_(inner.processes()) {}
 
   platform::FileSystem* files_override = nullptr;
 
   platform::FileSystem& files() override {
-    return files_override != nullptr ? *files_override : inner_.files();
+    return files_override != nullptr ? *files_override : MachineWrapper::files();
   }
-  platform::Registry& registry() override { return inner_.registry(); }
-  platform::Environment& environment() override { return inner_.environment(); }
-  platform::KnownFolders& known_folders() override { return inner_.known_folders(); }
   platform::ProcessList& processes() override { return processes_; }
-  platform::ProcessRunner& runner() override { return inner_.runner(); }
-  Clock& clock() override { return inner_.clock(); }
-  platform::Accounts& accounts() override { return inner_.accounts(); }
   Result<platform::WinPath> current_executable() override {
     return platform::WinPath(std::string(kRegisteredInstaller));
   }
 
  private:
-  platform::Machine& inner_;
   OwnChildProcesses processes_;
 };
 

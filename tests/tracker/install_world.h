@@ -24,6 +24,7 @@
 #include "platform/machine.h"
 #include "platform/registry.h"
 #include "release_service.h"
+#include "support/machine_files.h"
 #include "tracker/games/running_games.h"
 #include "tracker/install/install_release.h"
 #include "tracker/install/installed_release.h"
@@ -175,18 +176,10 @@ class InstallWorld {
   }
 
   std::optional<std::string> read(std::string_view path) {
-    auto file = real_files().open(win(path), platform::OpenMode::read);
-    if (!file.ok())
+    Result<std::string> content = test_support::read_machine_file(real_files(), win(path));
+    if (!content.ok())
       return std::nullopt;
-    std::string content;
-    std::byte buffer[4096];
-    for (;;) {
-      auto count = (*file)->read(buffer);
-      if (!count.ok() || *count == 0)
-        break;
-      content.append(reinterpret_cast<const char*>(buffer), *count);
-    }
-    return content;
+    return std::move(content).value();
   }
 
   // Overwrites a file directly (damage, planted content).

@@ -2,6 +2,7 @@
 
 #include "install_world.h"
 #include "platform/registry.h"
+#include "support/registry_checks.h"
 #include "tracker/games/game_locations.h"
 #include "tracker/install/file_destinations.h"
 #include "tracker/install/finalize_install.h"
@@ -214,9 +215,8 @@ TEST(FinalizationTest, UpdateRegistersOnlyGamesWithAPluginsKey) {
   ASSERT_TRUE(finalize_update_install(world.machine, world.config, **manifest, {}).ok());
   EXPECT_EQ(testing::get_text(world.machine, Hive::local_machine, ets2_key, "Rovendal"),
             "C:\\Rovendal\\bin\\Rovendal.dll");
-  auto ats_present =
-      world.machine.registry().key_exists(Hive::local_machine, ats_key, RegistryView::view64);
-  EXPECT_TRUE(ats_present.ok() && !*ats_present);
+  EXPECT_TRUE(
+      test_support::registry_key_missing(world.machine.registry(), Hive::local_machine, ats_key));
   EXPECT_EQ(testing::get_text(world.machine, Hive::current_user, kProductKey, "SuppressedVersion"),
             std::nullopt);
 }
@@ -224,9 +224,8 @@ TEST(FinalizationTest, UpdateRegistersOnlyGamesWithAPluginsKey) {
 TEST(FinalizationTest, ClearingTheSuppressionCreatesTheSettingsKey) {
   testing::TempMachine temp;
   ASSERT_TRUE(clear_suppressed_update(temp.machine().registry()).ok());
-  auto present =
-      temp.machine().registry().key_exists(Hive::current_user, kProductKey, RegistryView::view64);
-  EXPECT_TRUE(present.ok() && *present);
+  EXPECT_TRUE(test_support::registry_key_exists(temp.machine().registry(), Hive::current_user,
+                                                kProductKey));
 }
 
 }  // namespace

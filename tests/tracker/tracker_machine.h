@@ -4,8 +4,6 @@
 // values and game folders through the machine itself, and a wrapper that swaps in a scripted
 // process runner and a chosen running executable.
 
-#include <stdlib.h>
-
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -16,41 +14,17 @@
 #include <gtest/gtest.h>
 
 #include "platform/machine.h"
+#include "platform/machine_wrapper.h"
+#include "support/temp_machine.h"
 #include "tracker/games/supported_game.h"
 
 namespace rovendal::tracker::testing {
 
-class TempMachine {
+// Drive C: comes with the machine; the tests also put games and libraries on D: to G:.
+class TempMachine : public test_support::TempMachine {
  public:
-  TempMachine() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tracker-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-      ADD_FAILURE() << "mkdtemp failed";
-    root_ = pattern;
-    // Drive C: comes with the machine; the tests also put games and libraries on D: to G:.
-    for (char letter = 'd'; letter <= 'g'; ++letter) {
-      std::filesystem::create_directories(root_ + "/drive_" + letter);
-    }
-    Result<std::unique_ptr<platform::Machine>> opened = platform::open_emulated_machine(root_);
-    if (!opened.ok()) {
-      ADD_FAILURE() << "open_emulated_machine: " << opened.error().full_text();
-      return;
-    }
-    machine_ = std::move(opened).value();
-  }
-  ~TempMachine() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  TempMachine(const TempMachine&) = delete;
-  TempMachine& operator=(const TempMachine&) = delete;
-
-  platform::Machine& machine() { return *machine_; }
-  const std::string& host_root() const { return root_; }
-
- private:
-  std::string root_;
-  std::unique_ptr<platform::Machine> machine_;
+  TempMachine() : test_support::TempMachine("tracker-test", "defg") {}
+  const std::string& host_root() const { return root(); }
 };
 
 inline platform::WinPath win(std::string_view text) {
@@ -141,32 +115,22 @@ class ScriptedRunner final : public platform::ProcessRunner {
 
 // The emulated machine with a scripted runner (unless told to keep the machine's own) and, when
 // set, a chosen running executable.
-class ScriptedMachine final : public platform::Machine {
+class ScriptedMachine final : public platform::MachineWrapper {
  public:
-  explicit ScriptedMachine(platform::Machine& inner) : inner_(inner) {}
+  explicit ScriptedMachine(platform::Machine& inner) : MachineWrapper(inner) {}
 
-  platform::FileSystem& files() override { return inner_.files(); }
-  platform::Registry& registry() override { return inner_.registry(); }
-  platform::Environment& environment() override { return inner_.environment(); }
-  platform::KnownFolders& known_folders() override { return inner_.known_folders(); }
-  platform::ProcessList& processes() override { return inner_.processes(); }
   platform::ProcessRunner& runner() override {
-    return use_machine_runner ? inner_.runner() : scripted_runner;
+    return use_machine_runner ? MachineWrapper::runner() : scripted_runner;
   }
-  Clock& clock() override { return inner_.clock(); }
-  platform::Accounts& accounts() override { return inner_.accounts(); }
   Result<platform::WinPath> current_executable() override {
     if (executable)
       return *executable;
-    return inner_.current_executable();
+    return MachineWrapper::current_executable();
   }
 
   ScriptedRunner scripted_runner;
   bool use_machine_runner = false;  // run the emulated machine's own stand-ins instead
   std::optional<platform::WinPath> executable;
-
- private:
-  platform::Machine& inner_;
 };
 
 inline constexpr std::string_view kInstallerFolder = "C:\\Program Files\\Rovendal Installer";

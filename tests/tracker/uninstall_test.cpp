@@ -3,6 +3,7 @@
 #include "files/operation_lock.h"
 #include "install_world.h"
 #include "platform/registry.h"
+#include "support/registry_checks.h"
 #include "tracker/install/install_commands.h"
 #include "tracker/uninstall/registration_removal.h"
 #include "tracker/uninstall/uninstall.h"
@@ -155,9 +156,8 @@ class FirstGenerationTest : public ::testing::Test {
                       "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", "Rovendal", "old.exe");
   }
   bool product_key(RegistryView view) {
-    auto present = world.machine.registry().key_exists(
-        Hive::local_machine, "SOFTWARE\\Kestrane Technologies\\Rovendal", view);
-    return present.ok() && *present;
+    return test_support::registry_key_exists(world.machine.registry(), Hive::local_machine,
+                                             "SOFTWARE\\Kestrane Technologies\\Rovendal", view);
   }
 
   InstallWorld world;

@@ -42,8 +42,9 @@ TEST(Grant, AllowsWhatThePageUsesAndNothingThatMovesOrHidesTheWindow) {
   for (const Case& c : cases) {
     std::optional<std::string> refusal = check_grant({c.module, c.operation}, std::nullopt);
     EXPECT_EQ(!refusal.has_value(), c.allowed) << c.module << "|" << c.operation;
-    if (refusal)
+    if (refusal) {
       EXPECT_NE(refusal->find("not allowed"), std::string::npos) << *refusal;
+    }
   }
 }
 

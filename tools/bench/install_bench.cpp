@@ -28,6 +28,7 @@
 #include "loopback_fixture.h"
 #include "platform/emulated_paths.h"
 #include "platform/machine.h"
+#include "platform/machine_wrapper.h"
 #include "platform/registry.h"
 #include "releases/release_resolution.h"
 #include "tracker/install/download_pipeline.h"
@@ -51,23 +52,12 @@ struct BenchFile {
 };
 
 // The emulated machine running as the registered installer.
-class RegisteredInstallerMachine final : public platform::Machine {
+class RegisteredInstallerMachine final : public platform::MachineWrapper {
  public:
-  explicit RegisteredInstallerMachine(platform::Machine& inner) : inner_(inner) {}
-  platform::FileSystem& files() override { return inner_.files(); }
-  platform::Registry& registry() override { return inner_.registry(); }
-  platform::Environment& environment() override { return inner_.environment(); }
-  platform::KnownFolders& known_folders() override { return inner_.known_folders(); }
-  platform::ProcessList& processes() override { return inner_.processes(); }
-  platform::ProcessRunner& runner() override { return inner_.runner(); }
-  rovendal::Clock& clock() override { return inner_.clock(); }
-  platform::Accounts& accounts() override { return inner_.accounts(); }
+  explicit RegisteredInstallerMachine(platform::Machine& inner) : MachineWrapper(inner) {}
   Result<platform::WinPath> current_executable() override {
     return platform::WinPath(std::string(kInstaller));
   }
-
- private:
-  platform::Machine& inner_;
 };
 
 std::string repeated_digest(std::uint64_t size) {

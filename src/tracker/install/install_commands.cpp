@@ -59,10 +59,6 @@ Result<void> uninstall_command(platform::Machine& machine, const NetworkConfig& 
   return success();
 }
 
-int uninstall_mode(platform::Machine& machine, const NetworkConfig& config) {
-  return uninstall_command(machine, config, std::nullopt, std::nullopt).ok() ? 0 : 1;
-}
-
 bool detect_v1_installation_command(platform::Machine& machine) {
   return detect_v1_installation(machine);
 }

@@ -46,9 +46,6 @@ Result<void> uninstall_command(platform::Machine& machine, const NetworkConfig& 
                                const std::optional<std::string>& ets2_path,
                                const std::optional<std::string>& ats_path);
 
-// "--uninstall-rovendal": the uninstall without game folders; 0 on success, 1 after logging.
-int uninstall_mode(platform::Machine& machine, const NetworkConfig& config);
-
 // "detect_v1_installation". Never fails.
 bool detect_v1_installation_command(platform::Machine& machine);
 

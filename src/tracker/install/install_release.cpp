@@ -36,16 +36,22 @@ class BatchFolder {
   ~BatchFolder() { remove(); }
   BatchFolder(const BatchFolder&) = delete;
   BatchFolder& operator=(const BatchFolder&) = delete;
-  void set(WinPath path) { path_ = std::move(path); }
+  void set(WinPath path) {
+    path_ = std::move(path);
+    is_set_ = true;
+  }
   void remove() {
-    if (path_)
-      (void)remove_path(files_, *path_);
-    path_.reset();
+    if (is_set_)
+      (void)remove_path(files_, path_);
+    is_set_ = false;
   }
 
  private:
   platform::FileSystem& files_;
-  std::optional<WinPath> path_;
+  // A plain value and flag rather than an optional: g++ 12 mistakes the optional's destruction
+  // after remove() for a read of an uninitialised string.
+  WinPath path_;
+  bool is_set_ = false;
 };
 
 // The failure as the caller answers it: logged under the environment's label when it has one,

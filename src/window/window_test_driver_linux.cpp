@@ -1,4 +1,4 @@
-#include "window/window_test_driver.h"
+#include "window/window_test_driver_linux.h"
 
 #ifdef ROVENDAL_TESTING
 

@@ -1,4 +1,4 @@
-#include "window/main_window.h"
+#include "window/main_window_linux.h"
 
 #include <cstdio>
 
@@ -8,7 +8,7 @@
 #include "window/command_route.h"
 #include "window/embedded_asset.h"
 #include "window/grant.h"
-#include "window/gtk_dialogs.h"
+#include "window/gtk_dialogs_linux.h"
 #include "window/page_address.h"
 #include "window/page_script.h"
 

@@ -1,4 +1,4 @@
-#include "window/tray_icon.h"
+#include "window/tray_icon_linux.h"
 
 // The indicator library marks its API deprecated in favour of a GLib-only successor that Debian 12
 // does not ship; it is still the one that talks to the desktop's status-notifier host.

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "window/main_window.h"
-#include "window/tray_icon.h"
+#include "window/main_window_linux.h"
+#include "window/tray_icon_linux.h"
 
 namespace rovendal::window {
 

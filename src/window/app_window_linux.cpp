@@ -10,9 +10,9 @@
 #include "window/embedded_asset.h"
 #include "window/host_defaults.h"
 #include "window/main_thread_queue.h"
-#include "window/main_window.h"
-#include "window/tray_icon.h"
-#include "window/window_test_driver.h"
+#include "window/main_window_linux.h"
+#include "window/tray_icon_linux.h"
+#include "window/window_test_driver_linux.h"
 
 namespace rovendal::window {
 

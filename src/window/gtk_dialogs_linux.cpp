@@ -1,4 +1,4 @@
-#include "window/gtk_dialogs.h"
+#include "window/gtk_dialogs_linux.h"
 
 #include <memory>
 
