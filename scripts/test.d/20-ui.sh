@@ -10,4 +10,6 @@ if [ ! -d node_modules ] || [ ! -x node_modules/.bin/eslint ]; then
 fi
 npm run --silent typecheck
 npm run --silent lint
-npx vitest run
+# One test file at a time: files running side by side on a busy machine ran into Vitest's
+# per-test time limit; one after another the suite takes no longer.
+npx vitest run --no-file-parallelism

@@ -1,6 +1,7 @@
 #include "shell/start_failure.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
