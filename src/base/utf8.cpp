@@ -1,6 +1,7 @@
 #include "base/utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace rovendal {
 
@@ -65,6 +66,16 @@ char32_t decode_utf8_at(std::string_view bytes, std::size_t& index) {
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t index = 0;
   while (index < bytes.size()) {
+    // Long texts are mostly ASCII: skip it eight bytes at a time.
+    while (index + 8 <= bytes.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + index, sizeof word);
+      if ((word & 0x8080808080808080ull) != 0)
+        break;
+      index += 8;
+    }
+    if (index == bytes.size())
+      break;
     const std::size_t start = index;
     const char32_t value = decode_utf8_at(bytes, index);
     if (value == kReplacement && bytes.substr(start, 3) != "\xEF\xBF\xBD")

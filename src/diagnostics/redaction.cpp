@@ -2,11 +2,13 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "base/utf8.h"
 #include "base/white_space.h"
 #include "diagnostics/redaction_jwt.h"
+#include "diagnostics/redaction_output.h"
 #include "diagnostics/redaction_unicode.h"
 
 namespace rovendal::diagnostics {
@@ -98,106 +100,93 @@ std::size_t unquoted_value_end(std::string_view text, std::size_t from, std::str
   return i;
 }
 
-// What replaces one found secret: text[start, end) becomes `replacement`.
-struct Replacement {
-  std::size_t end;
-  std::string replacement;
+// A secret found after a candidate prefix: text[value_start, value_end) is the value to replace,
+// and the search goes on at `resume`.
+struct FoundValue {
+  std::size_t value_start;
+  std::size_t value_end;
+  std::size_t resume;
 };
 
-// Replaces, from left to right, every non-overlapping match that `expand` makes of a candidate
-// `prefix` match (group 0 and `groups` more). A candidate that `expand` refuses (nullopt) is passed
-// over, and the search goes on one byte after its start, as a backtracking engine would. Answers
-// nothing when no match was found.
-template <typename Expand>
-std::optional<std::string> replace_matches(std::string_view text, const re2::RE2& prefix,
-                                           int groups, Expand expand) {
-  std::optional<std::string> out;
-  std::size_t copied = 0;
+// Replaces, from left to right, the value that `find_value` finds after each candidate match of
+// `prefix` (group 0 and `groups` more) by "[REDACTED]". A candidate that `find_value` refuses
+// (nullopt) is passed over and the search goes on one byte after its start, as a backtracking
+// engine would. Answers whether anything was replaced (then `out` holds the result).
+template <typename FindValue>
+bool replace_values(std::string_view text, std::string& out, const re2::RE2& prefix, int groups,
+                    FindValue find_value) {
+  PassOutput output(text, out);
   std::size_t from = 0;
   re2::StringPiece found[2];
   while (from < text.size() && prefix.Match(re2::StringPiece(text.data(), text.size()), from,
                                             text.size(), re2::RE2::UNANCHORED, found, 1 + groups)) {
     const auto start = static_cast<std::size_t>(found[0].data() - text.data());
-    const std::size_t prefix_end = start + found[0].size();
-    std::optional<Replacement> replaced = expand(text, start, prefix_end, found);
-    if (!replaced) {
+    const std::optional<FoundValue> value = find_value(text, start, start + found[0].size(), found);
+    if (!value) {
       from = start + 1;
       continue;
     }
-    if (!out) {
-      out.emplace();
-      out->reserve(text.size());
-    }
-    out->append(text.substr(copied, start - copied));
-    out->append(replaced->replacement);
-    copied = replaced->end;
-    from = replaced->end;
+    output.replace(value->value_start, value->value_end, kRedacted);
+    from = value->resume;
   }
-  if (out)
-    out->append(text.substr(copied));
-  return out;
+  return output.finish();
 }
 
-std::optional<std::string> redact_json_members(std::string_view text) {
-  return replace_matches(text, json_member_prefix(), 0,
-                         [](std::string_view text, std::size_t start, std::size_t prefix_end,
-                            const re2::StringPiece*) -> std::optional<Replacement> {
-                           const std::size_t value_end = quoted_value_end(text, prefix_end, false);
-                           if (value_end == prefix_end)
-                             return std::nullopt;  // an empty value is left alone
-                           std::string replacement(text.substr(start, prefix_end - start));
-                           replacement += kRedacted;
-                           std::size_t end = value_end;
-                           if (end < text.size()) {  // the closing quotation mark
-                             replacement += '"';
-                             ++end;
-                           }
-                           return Replacement{end, std::move(replacement)};
-                         });
+bool redact_json_members(std::string_view text, std::string& out) {
+  return replace_values(
+      text, out, json_member_prefix(), 0,
+      [](std::string_view text, std::size_t, std::size_t prefix_end,
+         const re2::StringPiece*) -> std::optional<FoundValue> {
+        const std::size_t value_end = quoted_value_end(text, prefix_end, false);
+        if (value_end == prefix_end)
+          return std::nullopt;  // an empty value is left alone
+        // The closing quotation mark stays and belongs to this match.
+        return FoundValue{prefix_end, value_end, std::min(value_end + 1, text.size())};
+      });
 }
 
-std::optional<std::string> redact_parameters(std::string_view text) {
-  return replace_matches(text, parameter_prefix(), 0,
-                         [](std::string_view text, std::size_t start, std::size_t prefix_end,
-                            const re2::StringPiece*) -> std::optional<Replacement> {
-                           if (!is_word_boundary(text, start))
-                             return std::nullopt;  // a longer name that merely ends in one of ours
-                           const std::size_t value_end =
-                               unquoted_value_end(text, prefix_end, "&\"'");
-                           if (value_end == prefix_end)
-                             return std::nullopt;
-                           std::string replacement(text.substr(start, prefix_end - start));
-                           replacement += kRedacted;
-                           return Replacement{value_end, std::move(replacement)};
-                         });
+bool redact_parameters(std::string_view text, std::string& out) {
+  return replace_values(text, out, parameter_prefix(), 0,
+                        [](std::string_view text, std::size_t start, std::size_t prefix_end,
+                           const re2::StringPiece*) -> std::optional<FoundValue> {
+                          if (!is_word_boundary(text, start))
+                            return std::nullopt;  // a longer name that merely ends in one of ours
+                          const std::size_t value_end =
+                              unquoted_value_end(text, prefix_end, "&\"'");
+                          if (value_end == prefix_end)
+                            return std::nullopt;
+                          return FoundValue{prefix_end, value_end, value_end};
+                        });
 }
 
-std::optional<std::string> redact_bearer_credentials(std::string_view text) {
-  return replace_matches(text, bearer_prefix(), 1,
-                         [](std::string_view text, std::size_t start, std::size_t prefix_end,
-                            const re2::StringPiece* found) -> std::optional<Replacement> {
-                           const bool quoted = !found[1].empty();
-                           const std::size_t value_end =
-                               quoted ? quoted_value_end(text, prefix_end, true)
-                                      : unquoted_value_end(text, prefix_end, "");
-                           if (value_end == prefix_end)
-                             return std::nullopt;
-                           std::string replacement(text.substr(start, prefix_end - start));
-                           replacement += kRedacted;
-                           return Replacement{value_end, std::move(replacement)};
-                         });
+bool redact_bearer_credentials(std::string_view text, std::string& out) {
+  return replace_values(text, out, bearer_prefix(), 1,
+                        [](std::string_view text, std::size_t, std::size_t prefix_end,
+                           const re2::StringPiece* found) -> std::optional<FoundValue> {
+                          const bool quoted = !found[1].empty();
+                          const std::size_t value_end =
+                              quoted ? quoted_value_end(text, prefix_end, true)
+                                     : unquoted_value_end(text, prefix_end, "");
+                          if (value_end == prefix_end)
+                            return std::nullopt;
+                          return FoundValue{prefix_end, value_end, value_end};
+                        });
 }
 
 }  // namespace
 
-std::string redact_secrets(std::string_view text) {
-  std::string current = is_valid_utf8(text) ? std::string(text) : utf8_lossy(text);
+std::string redact_secrets(std::string text) {
+  if (!is_valid_utf8(text))
+    text = utf8_lossy(text);
+  // Each pass reads `text` and writes into `spare`; a pass that replaced something swaps them, so
+  // two buffers serve all four passes.
+  std::string spare;
   for (auto pass : {redact_json_members, redact_parameters, redact_bearer_credentials,
                     redact_jwt_shaped_tokens}) {
-    if (std::optional<std::string> changed = pass(current))
-      current = std::move(*changed);
+    if (pass(text, spare))
+      text.swap(spare);
   }
-  return current;
+  return text;
 }
 
 }  // namespace rovendal::diagnostics

@@ -21,7 +21,8 @@ namespace rovendal::diagnostics {
 //  4. a JWT-shaped token, three runs of ASCII letters, digits, "-" and "_" joined by two dots, the
 //     first one starting with "eyJ", becomes "[REDACTED_JWT]".
 // Word characters and white space are meant in the Unicode sense. The text is read as UTF-8
-// (ill-formed sequences as U+FFFD). Runs in time linear in the length of the text.
-std::string redact_secrets(std::string_view text);
+// (ill-formed sequences as U+FFFD). Runs in time linear in the length of the text; a text without
+// secrets comes back without being copied.
+std::string redact_secrets(std::string text);
 
 }  // namespace rovendal::diagnostics

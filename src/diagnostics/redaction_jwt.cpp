@@ -1,5 +1,8 @@
 #include "diagnostics/redaction_jwt.h"
 
+#include <optional>
+
+#include "diagnostics/redaction_output.h"
 #include "diagnostics/redaction_unicode.h"
 
 namespace rovendal::diagnostics {
@@ -40,9 +43,8 @@ std::optional<std::size_t> token_end(std::string_view text, std::size_t first_en
 
 }  // namespace
 
-std::optional<std::string> redact_jwt_shaped_tokens(std::string_view text) {
-  std::optional<std::string> out;
-  std::size_t copied = 0;
+bool redact_jwt_shaped_tokens(std::string_view text, std::string& out) {
+  PassOutput output(text, out);
   std::size_t from = 0;
   while (true) {
     const std::size_t start = text.find("eyJ", from);
@@ -60,18 +62,10 @@ std::optional<std::string> redact_jwt_shaped_tokens(std::string_view text) {
       from = first_end;  // every later start in this run has the same tail, so fails alike
       continue;
     }
-    if (!out) {
-      out.emplace();
-      out->reserve(text.size());
-    }
-    out->append(text.substr(copied, start - copied));
-    out->append(kRedactedJwt);
-    copied = *end;
+    output.replace(start, *end, kRedactedJwt);
     from = *end;
   }
-  if (out)
-    out->append(text.substr(copied));
-  return out;
+  return output.finish();
 }
 
 }  // namespace rovendal::diagnostics

@@ -29,6 +29,16 @@ TEST(Utf8Test, LossyDecodeReplacesEachMaximalIllFormedSubsequence) {
   }
 }
 
+// Long ASCII runs are skipped in words: a bad byte must be seen at every offset inside them.
+TEST(Utf8Test, FindsAnIllFormedByteAfterAnyLengthOfAscii) {
+  for (std::size_t offset = 0; offset < 20; ++offset) {
+    std::string text(offset, 'a');
+    EXPECT_TRUE(is_valid_utf8(text + "\xC3\xA9" + std::string(9, 'b'))) << offset;
+    EXPECT_FALSE(is_valid_utf8(text + "\xFF" + std::string(9, 'b'))) << offset;
+    EXPECT_FALSE(is_valid_utf8(text + "\xE2\x82")) << offset;
+  }
+}
+
 TEST(Sha256Test, KnownDigestsAndStreaming) {
   EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");

@@ -135,6 +135,9 @@ TEST(RedactSecretsTest, PassesRunInOrderOverEachOthersOutput) {
        "cd x",
        "token=[REDACTED] x"},
       {"ill-formed UTF-8 elsewhere", "a\xC3(b", "a\uFFFD(b"},
+      {"a value of a mebibyte", "token=" + std::string(1 << 20, 'v') + " end",
+       "token=[REDACTED] end"},
+      {"a JWT of a mebibyte", "x eyJ" + std::string(1 << 20, 'h') + ".p.s y", "x [REDACTED_JWT] y"},
   });
 }
 

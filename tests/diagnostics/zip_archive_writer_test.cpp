@@ -85,6 +85,15 @@ TEST_F(ZipArchiveWriterTest, ArchiveWithoutEntriesIsTheEndRecordAlone) {
   const auto bsdtar = test_support::run_reader("/usr/bin/bsdtar", {"-tf", host_path("empty.zip")});
   EXPECT_EQ(bsdtar.exit_code, 0) << bsdtar.standard_error;
   EXPECT_EQ(bsdtar.standard_output, "");
+  // UnZip and ZipInfo read it as an empty archive, which they answer with their warning code 1.
+  const auto unzip = test_support::run_reader("/usr/bin/unzip", {"-t", host_path("empty.zip")});
+  EXPECT_EQ(unzip.exit_code, 1);
+  EXPECT_NE(unzip.standard_output.find("zipfile is empty"), std::string::npos)
+      << unzip.standard_output;
+  const auto zipinfo = test_support::run_reader("/usr/bin/zipinfo", {host_path("empty.zip")});
+  EXPECT_EQ(zipinfo.exit_code, 1);
+  EXPECT_NE(zipinfo.standard_output.find("number of entries: 0"), std::string::npos)
+      << zipinfo.standard_output;
 }
 
 TEST_F(ZipArchiveWriterTest, HeadersHoldTheClassicLayout) {
@@ -103,6 +112,7 @@ TEST_F(ZipArchiveWriterTest, HeadersHoldTheClassicLayout) {
   const std::string end = std::string("PK\x05\x06\0\0\0\0\x01\x00\x01\x00", 12) +
                           std::string("\x33\x00\x00\x00\x26\x00\x00\x00\x00\x00", 10);
   EXPECT_EQ(bytes, local + central + end);
+  test_support::expect_independent_readers_accept(host_path("one.zip"), {{"a.txt", "abc"}});
 }
 
 TEST_F(ZipArchiveWriterTest, UnsafeNamesAreRefusedWithoutTouchingTheArchive) {
@@ -167,9 +177,13 @@ TEST_F(ZipArchiveWriterTest, LongestNameIsAccepted) {
   ZipArchiveWriter writer(open_output("long.zip"));
   ASSERT_TRUE(zip_add_entry(writer, name, "x", 0).ok());
   finish(writer);
+  // UnZip cuts names at 4,096 bytes (with a warning), so Python and bsdtar read this one.
   const auto read = test_support::read_with_python_zipfile(host_path("long.zip"));
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(read[0].name, name);
+  const auto bsdtar = test_support::run_reader("/usr/bin/bsdtar", {"-tf", host_path("long.zip")});
+  EXPECT_EQ(bsdtar.exit_code, 0) << bsdtar.standard_error;
+  EXPECT_EQ(bsdtar.standard_output, name + "\n");
 }
 
 TEST_F(ZipArchiveWriterTest, TakesSixtyFiveThousandEntriesAndRefusesOneMore) {
@@ -239,6 +253,8 @@ TEST_F(ZipArchiveWriterTest, WriteErrorAnywhereEndsTheArchive) {
     total_writes = counting.writes();
   }
   ASSERT_GE(total_writes, 4);
+  test_support::expect_independent_readers_accept(
+      host_path("count.zip"), {{"first.bin", big}, {"small.txt", "small"}, {"second.bin", big}});
   for (int failing = 1; failing <= total_writes; ++failing) {
     SCOPED_TRACE("failing write " + std::to_string(failing));
     platform::FaultInjectingFileSystem faulty(files());
@@ -261,6 +277,15 @@ TEST_F(ZipArchiveWriterTest, WriteErrorAnywhereEndsTheArchive) {
     ASSERT_FALSE(finished.ok());
     EXPECT_EQ(finished.error().text(), "Input/output error (os error 5)");
   }
+}
+
+TEST_F(ZipArchiveWriterTest, FinishedArchiveTakesNothingMore) {
+  ZipArchiveWriter writer(open_output("done.zip"));
+  ASSERT_TRUE(zip_add_entry(writer, "a.txt", "a", 0).ok());
+  finish(writer);
+  EXPECT_FALSE(zip_add_entry(writer, "b.txt", "b", 0).ok());
+  EXPECT_FALSE(zip_finish(std::move(writer)).ok());
+  test_support::expect_independent_readers_accept(host_path("done.zip"), {{"a.txt", "a"}});
 }
 
 TEST_F(ZipArchiveWriterTest, EntriesThatWouldNeedZip64AreRefused) {

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/sha256.h"
 #include "platform/host_spawn.h"
+#include "support/host_files.h"
 
 namespace rovendal::test_support {
 
@@ -83,13 +83,6 @@ inline std::vector<std::string> split_lines(const std::string& text) {
   return lines;
 }
 
-inline std::string read_host_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // A name the extractor writes to the same relative path: plain pieces, "/" between them. UnZip 6.0
 // reads the names of entries made on MS-DOS (as ours are) in the DOS code page even when the UTF-8
 // flag is set, so its copies of non-ASCII names are not looked for.
@@ -154,7 +147,7 @@ inline void expect_independent_readers_accept(const std::string& archive,
     for (const ExpectedZipEntry& entry : expected) {
       if (!extracts_to_its_own_name(entry.name, tool))
         continue;
-      EXPECT_TRUE(read_host_bytes(folder / entry.name) == entry.data)
+      EXPECT_TRUE(read_host_file((folder / entry.name).string()) == entry.data)
           << tool << " extracted " << entry.name << " differently";
     }
   }

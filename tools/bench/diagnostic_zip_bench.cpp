@@ -1,0 +1,251 @@
+// The diagnostic package's ZIP writer beside Info-ZIP's `zip -6 -r` on the same files: five
+// tracker logs of 20 MiB each, which the package redacts before storing them, and 2,000 job files
+// of one to four kilobytes. Both run as child processes in turns (the order swapped every round);
+// the medians of wall time, CPU time, archive size and peak memory are reported with their ratios.
+//
+//   rovendal-bench-diagnostic-zip [--runs N] [--log-mib N]
+//
+// Defaults: 5 rounds, 20 MiB per log.
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_inputs.h"
+#include "diagnostics/redaction.h"
+#include "diagnostics/zip_archive_writer.h"
+#include "diagnostics/zip_entry_name.h"
+#include "platform/emulated_paths.h"
+#include "platform/machine.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace rovendal;
+
+constexpr int kLogCount = 5;
+constexpr unsigned kJobCount = 2'000;
+constexpr const char* kBenchFolder = "C:\\Bench";
+constexpr const char* kPackage = "C:\\Out\\package.zip";
+
+[[noreturn]] void fail(const std::string& what, const Error& error) {
+  std::fprintf(stderr, "%s: %s\n", what.c_str(), error.full_text().c_str());
+  std::exit(1);
+}
+
+template <typename T>
+T must(Result<T> result, const std::string& what) {
+  if (!result.ok())
+    fail(what, result.error());
+  return std::move(result).value();
+}
+
+void must(Result<void> result, const std::string& what) {
+  if (!result.ok())
+    fail(what, result.error());
+}
+
+std::string read_all(platform::FileSystem& files, const platform::WinPath& path) {
+  auto file = must(files.open(path, platform::OpenMode::read), "open " + path.text());
+  std::string bytes(must(file->size(), "size"), '\0');
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const std::size_t got = must(
+        file->read(std::as_writable_bytes(std::span(bytes.data() + filled, bytes.size() - filled))),
+        "read " + path.text());
+    if (got == 0)
+      break;
+    filled += got;
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+void write_file(platform::FileSystem& files, const std::string& path, std::string_view bytes) {
+  const platform::WinPath target(path);
+  must(files.create_directories(*target.parent()), "create folder for " + path);
+  auto file = must(files.open(target, platform::OpenMode::create_or_truncate), "create " + path);
+  must(file->write_all(bytes), "write " + path);
+  must(file->close(), "close " + path);
+}
+
+// Adds every file below `folder` (sorted by name) under `archive_folder`, stored byte for byte.
+void add_job_files(platform::FileSystem& files, diagnostics::ZipArchiveWriter& writer,
+                   const platform::WinPath& folder, const std::string& archive_folder) {
+  auto names = must(files.list_directory(folder), "list " + folder.text());
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const platform::WinPath path = folder.join(name);
+    const auto metadata = must(files.metadata(path, false), "inspect " + path.text());
+    const std::string archive_name =
+        archive_folder + "/" + diagnostics::sanitize_archive_name(name);
+    if (metadata.type == platform::EntryType::directory) {
+      add_job_files(files, writer, path, archive_name);
+      continue;
+    }
+    must(diagnostics::zip_add_entry(writer, archive_name, read_all(files, path),
+                                    metadata.modified_unix_seconds),
+         "add " + archive_name);
+  }
+}
+
+// The child's work: the package's entries written as the package assembly writes them.
+int write_package(const std::string& root) {
+  auto machine = must(platform::open_emulated_machine(root), "open machine");
+  platform::FileSystem& files = machine->files();
+  diagnostics::ZipArchiveWriter writer(
+      must(files.open(platform::WinPath(kPackage), platform::OpenMode::create_or_truncate),
+           "create package"));
+  for (int i = 1; i <= kLogCount; ++i) {
+    const platform::WinPath log(std::string(kBenchFolder) + "\\Rovendal\\rovendal-" +
+                                std::to_string(i) + ".log");
+    const std::string text = diagnostics::redact_secrets(read_all(files, log));
+    must(diagnostics::zip_add_entry(writer, "Rovendal/rovendal-" + std::to_string(i) + ".log", text,
+                                    1'767'225'600),
+         "add log");
+  }
+  add_job_files(files, writer, platform::WinPath(std::string(kBenchFolder) + "\\Jobs"), "Jobs");
+  auto file = must(diagnostics::zip_finish(std::move(writer)), "finish");
+  must(file->sync(), "sync");
+  must(file->close(), "close");
+  return 0;
+}
+
+struct Measure {
+  double wall = 0;     // seconds
+  double cpu = 0;      // user + system seconds
+  double peak_mb = 0;  // maximum resident set, MiB
+  double size_mb = 0;  // archive size, MiB
+};
+
+Measure run_child(const std::vector<std::string>& arguments, const std::string& directory,
+                  const std::string& archive) {
+  std::filesystem::remove(archive);
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  pid_t pid = 0;
+  const auto start = std::chrono::steady_clock::now();
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    std::perror(argv[0]);
+    std::exit(1);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  Measure measure;
+  measure.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed\n", argv[0]);
+    std::exit(1);
+  }
+  auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  measure.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  measure.peak_mb = usage.ru_maxrss / 1024.0;
+  measure.size_mb = std::filesystem::file_size(archive) / 1048576.0;
+  return measure;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--write-package")
+    return write_package(argv[2]);
+  int runs = 5;
+  std::size_t log_mib = 20;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--runs")
+      runs = std::max(1, std::atoi(argv[i + 1]));
+    else if (option == "--log-mib")
+      log_mib = static_cast<std::size_t>(std::max(1, std::atoi(argv[i + 1])));
+  }
+
+  std::string root_pattern =
+      (std::filesystem::temp_directory_path() / "rovendal-bench-zip-XXXXXX").string();
+  const std::string root = mkdtemp(root_pattern.data());
+  {
+    auto machine = must(platform::open_emulated_machine(root), "open machine");
+    platform::FileSystem& files = machine->files();
+    std::printf("Writing %d logs of %zu MiB and %u job files...\n", kLogCount, log_mib, kJobCount);
+    for (int i = 1; i <= kLogCount; ++i)
+      write_file(files,
+                 std::string(kBenchFolder) + "\\Rovendal\\rovendal-" + std::to_string(i) + ".log",
+                 bench::synthetic_log(log_mib << 20, static_cast<unsigned>(i)));
+    for (unsigned j = 0; j < kJobCount; ++j)
+      write_file(files,
+                 std::string(kBenchFolder) + "\\Jobs\\Euro Truck Simulator 2\\rovendal_jobs\\" +
+                     std::to_string(2020 + j % 7) + "\\job-" + std::to_string(j) + ".json",
+                 bench::synthetic_job(j));
+    must(files.create_directories(platform::WinPath("C:\\Out")), "create C:\\Out");
+  }
+  const platform::EmulatedPaths paths(root);
+  const std::string bench_dir = must(paths.to_host(platform::WinPath(kBenchFolder)), "host path");
+  const std::string ours_archive = must(paths.to_host(platform::WinPath(kPackage)), "host path");
+  const std::string zip_archive = root + "/zip-package.zip";
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+
+  std::vector<Measure> ours, zip;
+  for (int run = 0; run < runs; ++run) {
+    auto run_ours = [&] {
+      ours.push_back(run_child({self, "--write-package", root}, bench_dir, ours_archive));
+    };
+    auto run_zip = [&] {
+      zip.push_back(run_child({"/usr/bin/zip", "-6", "-r", "-q", zip_archive, "Rovendal", "Jobs"},
+                              bench_dir, zip_archive));
+    };
+    if (run % 2 == 0) {
+      run_ours();
+      run_zip();
+    } else {
+      run_zip();
+      run_ours();
+    }
+    std::printf("round %d: writer %.2f s (cpu %.2f s), zip -6 %.2f s (cpu %.2f s)\n", run + 1,
+                ours.back().wall, ours.back().cpu, zip.back().wall, zip.back().cpu);
+  }
+
+  auto column = [](const std::vector<Measure>& measures, double Measure::*field) {
+    std::vector<double> values;
+    for (const Measure& m : measures)
+      values.push_back(m.*field);
+    return median(values);
+  };
+  std::printf("\nmedians of %d rounds   writer      zip -6     writer/zip\n", runs);
+  const struct {
+    const char* name;
+    double Measure::*field;
+    const char* unit;
+  } rows[] = {{"wall time", &Measure::wall, "s"},
+              {"cpu time", &Measure::cpu, "s"},
+              {"archive size", &Measure::size_mb, "MiB"},
+              {"peak memory", &Measure::peak_mb, "MiB"}};
+  for (const auto& row : rows) {
+    const double a = column(ours, row.field);
+    const double b = column(zip, row.field);
+    std::printf("%-20s %8.2f %-3s %8.2f %-3s %8.3f\n", row.name, a, row.unit, b, row.unit, a / b);
+  }
+  std::filesystem::remove_all(root);
+  return 0;
+}
