@@ -5,7 +5,6 @@
 #include "platform/registry.h"
 #include "support/registry_checks.h"
 #include "tracker/install/install_commands.h"
-#include "tracker/startup/tracker_startup_services.h"
 #include "tracker/uninstall/registration_removal.h"
 #include "tracker/uninstall/uninstall.h"
 
@@ -115,8 +114,8 @@ TEST_F(UninstallTest, ReleaseRecordedUnderAnotherStoreAddressIsRemovedCompletely
   ASSERT_TRUE(world.exists(std::string(kEts2Plugins) + "\\rovendal_input.dll"));
   ASSERT_TRUE(world.exists(std::string(testing::kAtsPlugins) + "\\rovendal_input.dll"));
   world.config.file_store_url = "https://files.moved-store.example";
-  // What "--uninstall-rovendal" runs.
-  auto removed = make_tracker_startup_services(world.machine, world.config)->uninstall_tracker();
+  // What "--uninstall-rovendal" runs: no game folders given.
+  auto removed = uninstall_tracker(world.machine, world.config, std::nullopt, std::nullopt);
   ASSERT_TRUE(removed.ok()) << removed.error().text();
   EXPECT_FALSE(world.exists(std::string(kEts2Plugins) + "\\rovendal_input.dll"));
   EXPECT_FALSE(world.exists(std::string(testing::kAtsPlugins) + "\\rovendal_input.dll"));
