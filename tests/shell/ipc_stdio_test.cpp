@@ -57,6 +57,8 @@ TEST_F(IpcStdioTest, EveryCommandIsAnsweredOnceAtTheEndOfInput) {
   const std::vector<nlohmann::json> lines = run_lines(input);
   std::map<int, nlohmann::json> answers;
   for (const nlohmann::json& line : lines) {
+    if (line.contains("event"))
+      continue;  // the Steam sign-in announces its address before it answers
     ASSERT_TRUE(line.contains("id")) << line;
     const int answered = line["id"].get<int>();
     EXPECT_EQ(answers.count(answered), 0u) << "answered twice: " << names[answered];
