@@ -59,7 +59,7 @@ struct Fixture {
 
 struct RecordedRequest {
   std::string path;
-  std::string query;  // as sent, without "?"
+  std::string query;    // as sent, without "?"
   int client_port = 0;  // the client's side of the connection that carried the request
 };
 
