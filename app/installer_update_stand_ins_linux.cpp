@@ -106,7 +106,8 @@ std::string windows_subject(X509_NAME* name) {
     if (!subject.empty())
       subject += ", ";
     subject += windows_attribute_name(OBJ_obj2nid(X509_NAME_ENTRY_get_object(entry)));
-    subject += "=" + windows_name_value(value);
+    subject += '=';
+    subject += windows_name_value(value);
   }
   return subject;
 }
