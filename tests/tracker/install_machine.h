@@ -39,10 +39,16 @@ class OwnChildProcesses final : public platform::ProcessList {
   std::uint32_t current_process_id() override { return inner_.current_process_id(); }
 
  private:
-  // The fourth field of /proc/PID/stat, after the command name in parentheses.
+  // The fourth field of /proc/PID/stat, after the command name in parentheses; -1 when the
+  // process has gone meanwhile (reading its file then fails with "No such process").
   static long parent_of(std::uint32_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::string text;
+    try {
+      text.assign(std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+      return -1;
+    }
     const std::size_t close = text.rfind(')');
     if (close == std::string::npos || close + 4 > text.size())
       return -1;
