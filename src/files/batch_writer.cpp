@@ -29,6 +29,41 @@ struct BatchWriter::State {
   bool closing = false;
   std::optional<Error> failure;  // the first write failure
   std::thread worker;
+  // The first batch, held until a second one comes: a file of one batch is written on the
+  // caller's thread when the writer finishes, without a thread of its own.
+  ByteBuffer first;
+
+  // Inspects and writes one batch; the write's failure, if any.
+  std::optional<Error> inspect_and_write(const ByteBuffer& batch) {
+    if (inspect)
+      inspect(batch.view());
+    auto written = file.write_all(batch.view());
+    if (!written.ok())
+      return std::move(written).error();
+    return std::nullopt;
+  }
+
+  // Inspects and writes the held first batch on the caller's thread.
+  void write_first() {
+    if (first.empty())
+      return;
+    if (!failure)
+      failure = inspect_and_write(first);
+    first.clear();
+  }
+
+  // Starts the worker with the held first batch queued.
+  Result<void> start_worker() {
+    queued.push_back(std::move(first));
+    try {
+      worker = std::thread([this] { run(); });
+    } catch (const std::system_error& error) {
+      first = std::move(queued.front());
+      queued.clear();
+      return Error(std::string("Could not start a writer thread: ") + error.what());
+    }
+    return success();
+  }
 
   // The worker: inspects and writes each batch in turn until told to close.
   void run() {
@@ -43,13 +78,8 @@ struct BatchWriter::State {
       lock.unlock();
       changed.notify_all();
       std::optional<Error> error;
-      if (!failed) {
-        if (inspect)
-          inspect(batch.view());
-        auto written = file.write_all(batch.view());
-        if (!written.ok())
-          error = std::move(written).error();
-      }
+      if (!failed)
+        error = inspect_and_write(batch);
       batch.clear();
       lock.lock();
       if (spare.size() < kMaxQueued)
@@ -60,8 +90,13 @@ struct BatchWriter::State {
     }
   }
 
-  // Lets the worker write every queued batch, then ends it.
+  // Lets the worker write every queued batch, then ends it; without a worker, writes the held
+  // first batch.
   void stop() {
+    if (!worker.joinable()) {
+      write_first();
+      return;
+    }
     {
       std::lock_guard lock(mutex);
       closing = true;
@@ -76,11 +111,6 @@ BatchWriter::BatchWriter(std::unique_ptr<State> state) : state_(std::move(state)
 
 Result<std::unique_ptr<BatchWriter>> BatchWriter::start(platform::File& target, Inspect inspect) {
   auto state = std::make_unique<State>(target, std::move(inspect));
-  try {
-    state->worker = std::thread([raw = state.get()] { raw->run(); });
-  } catch (const std::system_error& error) {
-    return Error(std::string("Could not start a writer thread: ") + error.what());
-  }
   return std::unique_ptr<BatchWriter>(new BatchWriter(std::move(state)));
 }
 
@@ -90,6 +120,14 @@ BatchWriter::~BatchWriter() {
 
 Result<void> BatchWriter::write(ByteBuffer& batch) {
   State& state = *state_;
+  if (!state.worker.joinable()) {
+    if (state.first.empty()) {
+      state.first.swap(batch);
+      batch.clear();
+      return success();
+    }
+    ROVENDAL_TRY(state.start_worker());
+  }
   {
     std::unique_lock lock(state.mutex);
     state.changed.wait(

@@ -11,13 +11,14 @@
 namespace rovendal {
 
 // Writes batches of bytes to an open file on a thread of its own, so that the writing overlaps
-// with whatever produces the bytes. Batches are written in the order given; a write failure stops
-// the writing and is answered by every later call. The file stays the caller's: it must outlive
-// the writer and is neither synced nor closed here.
+// with whatever produces the bytes; the thread starts with the second batch, so the one batch of a
+// small file is written on the caller's thread. Batches are written in the order given; a write
+// failure stops the writing and is answered by every later call. The file stays the caller's: it
+// must outlive the writer and is neither synced nor closed here.
 class BatchWriter {
  public:
-  // Sees each batch on the writer's thread right before it is written (for example, to hash the
-  // very bytes written); may be empty.
+  // Sees each batch on the thread that writes it, right before it is written (for example, to hash
+  // the very bytes written); may be empty.
   using Inspect = std::function<void(std::string_view batch)>;
 
   static Result<std::unique_ptr<BatchWriter>> start(platform::File& target, Inspect inspect);

@@ -91,9 +91,16 @@ class Transaction {
     for (std::size_t index = 0; index < replacements.size(); ++index) {
       auto staged = stage(replacements[index], index);
       if (!staged.ok()) {
+        stage_syncs_.abandon();
         discard_staged_files(files_, staged_);
         return std::move(staged).error();
       }
+    }
+    // Every stage file is on the disk before the first destination changes.
+    auto synced = stage_syncs_.sync_all();
+    if (!synced.ok()) {
+      discard_staged_files(files_, staged_);
+      return std::move(synced).error();
     }
     crash_point("replace.after_stage");
     for (const StagedFile& record : staged_)
@@ -128,8 +135,9 @@ class Transaction {
       return success();
     }
     const WinPath stage_path = stage_file_path(*folder, destination, process_id_, index);
-    auto written = write_side_file(files_, stage_path, replacement.content);
+    auto written = write_side_file(files_, stage_path, replacement.content, stage_syncs_);
     if (!written.ok()) {
+      stage_syncs_.abandon();
       (void)files_.remove_file(stage_path);
       return std::move(written).error();
     }
@@ -239,6 +247,7 @@ class Transaction {
   std::uint32_t process_id_;
   const ParentCheck& parent_check_;
   std::vector<StagedFile> staged_;
+  PendingSyncs stage_syncs_;  // stage files written and not flushed yet
   std::vector<CommittedFile> committed_;
   std::set<std::string> repaired_folders_;
   std::set<std::string> touched_folders_;

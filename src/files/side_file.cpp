@@ -100,18 +100,25 @@ void discard_backup(platform::FileSystem& files, const platform::WinPath& backup
 }
 
 Result<void> write_side_file(platform::FileSystem& files, const platform::WinPath& path,
-                             const FileContent& content) {
+                             const FileContent& content, PendingSyncs& syncs) {
   auto removed = files.remove_file(path);
   if (!removed.ok() && removed.error().kind() != ErrorKind::not_found) {
     return std::move(removed).error();
   }
   ROVENDAL_ASSIGN_OR_RETURN(auto target, files.open(path, platform::OpenMode::create_new));
   auto filled = fill(files, content, *target);
-  if (filled.ok())
-    filled = target->sync();
-  auto closed = target->close();
-  ROVENDAL_TRY(filled);
-  return closed;
+  if (!filled.ok()) {
+    (void)target->close();
+    return filled;
+  }
+  return syncs.add(std::move(target));
+}
+
+Result<void> write_side_file(platform::FileSystem& files, const platform::WinPath& path,
+                             const FileContent& content) {
+  PendingSyncs syncs;
+  ROVENDAL_TRY(write_side_file(files, path, content, syncs));
+  return syncs.sync_all();
 }
 
 }  // namespace rovendal

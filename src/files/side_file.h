@@ -6,6 +6,7 @@
 
 #include "base/result.h"
 #include "files/file_replacement.h"
+#include "files/pending_syncs.h"
 #include "platform/file_system.h"
 
 namespace rovendal {
@@ -40,5 +41,8 @@ void discard_backup(platform::FileSystem& files, const platform::WinPath& backup
 // may hold a partial file. A transaction writes its stage files and its backup copies this way.
 Result<void> write_side_file(platform::FileSystem& files, const platform::WinPath& path,
                              const FileContent& content);
+// The same, except that the written file is handed to `syncs` rather than flushed here.
+Result<void> write_side_file(platform::FileSystem& files, const platform::WinPath& path,
+                             const FileContent& content, PendingSyncs& syncs);
 
 }  // namespace rovendal

@@ -112,6 +112,24 @@ std::string join_host(const std::string& folder, std::string_view name) {
   return out;
 }
 
+// Whether `candidate`'s case key is `key`. An ASCII name's key is the name in upper case, so
+// most names of a folder are compared in place, without working out their keys.
+bool has_case_key(std::string_view candidate, std::string_view key) {
+  bool ascii = true;
+  for (const char c : candidate)
+    ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (!ascii)
+    return name_case_key(candidate) == key;
+  if (candidate.size() != key.size())
+    return false;
+  for (std::size_t index = 0; index < candidate.size(); ++index) {
+    const char c = candidate[index];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != key[index])
+      return false;
+  }
+  return true;
+}
+
 // The name of an entry of `folder` equal to `name` ignoring case, if there is one.
 std::optional<std::string> find_ignoring_case(const std::string& folder, std::string_view name) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
@@ -122,7 +140,7 @@ std::optional<std::string> find_ignoring_case(const std::string& folder, std::st
     const std::string_view candidate = entry->d_name;
     if (candidate == "." || candidate == "..")
       continue;
-    if (name_case_key(candidate) == wanted)
+    if (has_case_key(candidate, wanted))
       return std::string(candidate);
   }
   return std::nullopt;
@@ -153,8 +171,35 @@ Result<std::string> EmulatedPaths::to_host(const WinPath& path) const {
   return location.path();
 }
 
+namespace {
+
+// The common cases in one or two look-ups: when the path exists as spelled, every folder on the
+// way does too, so the walk below would keep every name as given; when only its last name is
+// missing, the walk would end at the same folder scan. Anything else takes the walk.
+std::optional<HostLocation> locate_quickly(const std::string& drive_folder,
+                                           std::vector<std::string>& components) {
+  if (components.empty())
+    return std::nullopt;
+  std::string parent = drive_folder;
+  for (std::size_t index = 0; index + 1 < components.size(); ++index)
+    parent = join_host(parent, components[index]);
+  struct stat info;
+  if (lstat(join_host(parent, components.back()).c_str(), &info) != 0) {
+    if (errno != ENOENT || (components.size() > 1 && lstat(parent.c_str(), &info) != 0))
+      return std::nullopt;
+    if (std::optional<std::string> found = find_ignoring_case(parent, components.back()))
+      components.back() = std::move(*found);
+  }
+  return HostLocation{drive_folder, std::move(components)};
+}
+
+}  // namespace
+
 Result<HostLocation> EmulatedPaths::locate(const WinPath& path) const {
   ROVENDAL_ASSIGN_OR_RETURN(DriveAndComponents parts, split_drive(path));
+  if (std::optional<HostLocation> quick =
+          locate_quickly(drive_folder(parts.letter), parts.components))
+    return std::move(*quick);
   HostLocation location{drive_folder(parts.letter), {}};
   std::string host = location.drive_folder;
   bool resolving = true;

@@ -47,6 +47,9 @@ class File {
   virtual Result<void> write_all(std::string_view bytes) = 0;
   // Flushes the file's data to the disk (fsync).
   virtual Result<void> sync() = 0;
+  // Starts writing what was written so far to the disk without waiting for it: a hint that
+  // leaves sync() less to wait for, never a flush itself. Failures are left to sync().
+  virtual void start_flush() {}
   virtual Result<void> close() = 0;
 };
 

@@ -85,6 +85,11 @@ class HostFile final : public File {
     return success();
   }
 
+  void start_flush() override {
+    if (descriptor_ >= 0)
+      (void)::sync_file_range(descriptor_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+
   Result<void> close() override {
     if (descriptor_ < 0)
       return success();

@@ -11,10 +11,10 @@ using platform::WinPath;
 
 const std::string kPath = "C:\\Rovendal\\downloads\\file.bin";
 
-// Batches of different bytes and sizes, more of them than the writer queues at once.
-std::vector<std::string> batches() {
+// Batches of different bytes and sizes, by default more of them than the writer queues at once.
+std::vector<std::string> batches(int count = 40) {
   std::vector<std::string> all;
-  for (int index = 0; index < 40; ++index)
+  for (int index = 0; index < count; ++index)
     all.push_back(std::string(1000 + index * 37, static_cast<char>('a' + index % 26)));
   return all;
 }
@@ -27,7 +27,7 @@ struct WriterRun {
   std::string file;
 };
 
-WriterRun write_batches(int failing_write) {
+WriterRun write_batches(int failing_write, int count = 40) {
   test_support::TempMachine temp;
   temp.write(kPath, "earlier content");
   testing::HookedFileSystem files(temp.files());
@@ -43,7 +43,7 @@ WriterRun write_batches(int failing_write) {
     EXPECT_TRUE(writer.ok());
     if (!writer.ok())
       return run;
-    for (const std::string& bytes : batches()) {
+    for (const std::string& bytes : batches(count)) {
       ByteBuffer batch;
       batch.append(bytes);
       auto queued = (*writer)->write(batch);
@@ -83,6 +83,27 @@ TEST(BatchWriterTest, AFailedWriteIsAnsweredAndStopsTheWriting) {
     ASSERT_TRUE(run.failure) << "write " << failing;
     EXPECT_EQ(run.failure->text(), "No space left on device (os error 28)") << "write " << failing;
     EXPECT_EQ(run.file, before) << "write " << failing;
+  }
+}
+
+// A file of one batch is written without a thread of the writer's own, a file of two starts one:
+// either way every byte arrives, once, and a failure is answered.
+TEST(BatchWriterTest, FewBatchesAreWrittenAndFailuresAnswered) {
+  const struct {
+    int count;
+    int failing;
+  } cases[] = {{0, 0}, {1, 0}, {2, 0}, {1, 1}, {2, 1}, {2, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.count << " batches, failing write " << c.failing);
+    const WriterRun run = write_batches(c.failing, c.count);
+    std::string expected;
+    for (int index = 0; index < c.count && index + 1 != c.failing; ++index)
+      expected += batches(c.count)[static_cast<std::size_t>(index)];
+    EXPECT_EQ(run.failure.has_value(), c.failing != 0);
+    EXPECT_EQ(run.file, expected);
+    if (c.failing == 0) {
+      EXPECT_EQ(run.inspected, expected);
+    }
   }
 }
 

@@ -89,6 +89,33 @@ TEST_F(FileSystemTest, LooksUpNamesIgnoringCaseAndCreatesThemAsGiven) {
   EXPECT_EQ(canonical->text(), "\\\\?\\C:\\Games\\Euro Truck\\Game.Log");
 }
 
+// Each spelling maps to the entry that exists, whichever part of the path differs in case and
+// whether the names are ASCII or not; a name that exists nowhere keeps the caller's spelling.
+TEST_F(FileSystemTest, MapsEverySpellingToTheEntryThatExists) {
+  make_folder("C:\\Games\\Ärger");
+  write_file("C:\\Games\\Ärger\\Save.dat", "1");
+  write_file("C:\\Games\\Ärger\\ſigma.txt", "2");  // long s: upper case is an ASCII S
+  write_file("C:\\Games\\Ärger\\Straße.cfg", "3");
+  const std::string folder = root_.path() + "/drive_c/Games/Ärger";
+  const struct {
+    const char* path;
+    std::string expected;
+  } cases[] = {
+      {"C:\\Games\\Ärger\\Save.dat", folder + "/Save.dat"},  // as spelled
+      {"C:\\Games\\Ärger\\SAVE.DAT", folder + "/Save.dat"},  // last name only
+      {"c:\\GAMES\\ärger\\save.dat", folder + "/Save.dat"},  // every name
+      {"C:\\Games\\ÄRGER\\Save.dat", folder + "/Save.dat"},  // a non-ASCII folder
+      {"C:\\Games\\Ärger\\SIGMA.TXT", folder + "/ſigma.txt"},
+      {"C:\\Games\\Ärger\\ſIGMA.txt", folder + "/ſigma.txt"},
+      {"C:\\Games\\Ärger\\STRAßE.CFG", folder + "/Straße.cfg"},
+      {"C:\\Games\\Ärger\\New.txt", folder + "/New.txt"},  // new: as given
+      {"C:\\GAMES\\Missing\\Deeper.txt", root_.path() + "/drive_c/Games/Missing/Deeper.txt"},
+      {"C:\\Games\\Ärger\\Save.dat\\under", folder + "/Save.dat/under"},  // under a file
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(host(c.path), c.expected) << c.path;
+}
+
 TEST_F(FileSystemTest, ReportsMetadataOfFilesAndFolders) {
   write_file("C:\\data.bin", "12345");
   const Metadata file = metadata("C:\\data.bin", true);

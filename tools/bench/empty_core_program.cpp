@@ -1,9 +1,11 @@
-// Does nothing: linked with the program's core libraries, it shows what loading them costs.
-#include "base/sha256.h"
+// Does nothing: linked with libcurl and OpenSSL, it shows what loading them costs.
+#include <curl/curl.h>
+#include <openssl/crypto.h>
+#include <openssl/ssl.h>
 
 int main(int argc, char**) {
-  // Keeps the core library referenced, so its shared libraries stay needed.
+  // Keeps each library referenced, so the linker keeps it needed; never runs.
   if (argc > 100)
-    rovendal::Sha256().hex_digest();
+    return curl_version() != nullptr && OpenSSL_version_num() != 0 && TLS_method() != nullptr;
   return 0;
 }

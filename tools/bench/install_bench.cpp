@@ -4,8 +4,10 @@
 // on a fresh emulated machine) installs the release from a loopback HTTPS release service that
 // streams the files from disk; beside it one `curl` process fetches the same files over one kept
 // connection, `openssl dgst -sha256` hashes them and `cp` puts them in place, then `sync` flushes
-// the copies. Runs alternate between the two; the figures are the medians of whole-process wall
-// times with their spread, the median of the pairwise ratios, and the largest peak memory.
+// the copies. Both sides trust the same roots: the system's certificate bundle plus the test
+// service's root (the program loads the bundle, as it must, so curl is given the two together).
+// Runs alternate between the two; the figures are the medians of whole-process wall times with
+// their spread, the median of the pairwise ratios, and the largest peak memory.
 //
 //   rovendal-bench-install [--runs N] [--shapes small,large,huge,mixed] [--installer PATH]
 //
@@ -31,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
 #include "base/sha256.h"
@@ -191,6 +194,33 @@ bench::Run run_installer(const std::string& installer, const std::string& root,
   return run;
 }
 
+// The system's certificate bundle (libcurl's default) followed by the test service's root: what
+// the program trusts, in one file for curl.
+std::optional<std::string> write_tools_trust(const std::string& test_root,
+                                             const std::string& path) {
+  CURL* curl = curl_easy_init();
+  char* bundle = nullptr;
+  std::string bundle_path;
+  if (curl != nullptr && curl_easy_getinfo(curl, CURLINFO_CAINFO, &bundle) == CURLE_OK &&
+      bundle != nullptr)
+    bundle_path = bundle;
+  if (curl != nullptr)
+    curl_easy_cleanup(curl);
+  if (bundle_path.empty())
+    return std::nullopt;
+  std::ofstream out(path, std::ios::binary);
+  for (const std::string& source : {bundle_path, test_root}) {
+    std::ifstream in(source, std::ios::binary);
+    if (!in)
+      return std::nullopt;
+    out << in.rdbuf() << '\n';
+  }
+  out.close();
+  if (!out)
+    return std::nullopt;
+  return path;
+}
+
 // curl (one process, one kept connection) + openssl dgst + cp + sync of the copies.
 bench::Run run_tools(const std::vector<BenchFile>& files, const std::string& folder,
                      const std::string& origin, const std::string& ca_file) {
@@ -229,6 +259,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", services.error().full_text().c_str());
     return 1;
   }
+  fs::create_directories(scratch);
+  const std::optional<std::string> tools_trust =
+      write_tools_trust((*services)->ca_file(), scratch + "/tools-trust.pem");
+  if (!tools_trust) {
+    std::fprintf(stderr, "could not write the system bundle and the test root for curl\n");
+    return 1;
+  }
   int status = 0;
   for (const Shape& shape : all_shapes()) {
     if (("," + wanted + ",").find("," + shape.name + ",") == std::string::npos)
@@ -245,7 +282,7 @@ int main(int argc, char** argv) {
     std::vector<bench::Run> program, tools;
     for (int run = 0; run <= runs; ++run) {  // the first pair warms the caches and is not counted
       bench::Run a = run_installer(installer, scratch + "/machine", origin, (*services)->ca_file());
-      bench::Run b = run_tools(files, scratch + "/tools", origin, (*services)->ca_file());
+      bench::Run b = run_tools(files, scratch + "/tools", origin, *tools_trust);
       if (!a.ok || !b.ok) {
         std::fprintf(stderr, "%s: a run failed\n", shape.name.c_str());
         status = 1;

@@ -1,6 +1,7 @@
 // How long a window-less start takes: `rovendal-installer --background` on an empty machine
-// (nothing installed, so it ends at once) beside an empty program linked with the same core
-// libraries, run in turn.
+// (Windows set up, nothing of ours installed, so it ends at once) beside an empty program linked
+// with libcurl and OpenSSL, run in turn. The emulated machine is set up before each run and
+// outside the timing: creating Windows' own folders and registry is no part of a start.
 //
 //   rovendal-bench-startup [--runs N] [--installer PATH]
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "bench_runs.h"
+#include "platform/machine.h"
 
 namespace fs = std::filesystem;
 
@@ -33,6 +35,10 @@ int main(int argc, char** argv) {
   for (int run = 0; run <= runs; ++run) {  // the first pair warms the caches and is not counted
     fs::remove_all(root);
     fs::create_directories(root);
+    if (auto machine = rovendal::platform::open_emulated_machine(root); !machine.ok()) {
+      std::fprintf(stderr, "machine: %s\n", machine.error().full_text().c_str());
+      return 1;
+    }
     auto a = rovendal::bench::time_process({installer, "--background"},
                                            {"ROVENDAL_MACHINE_ROOT=" + root}, "");
     auto b = rovendal::bench::time_process({empty}, {}, "");
@@ -48,6 +54,6 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(root);
   rovendal::bench::report("window-less start (--background, empty machine)", "installer",
-                          "empty program, core libraries", program, baseline);
+                          "empty program, curl + OpenSSL", program, baseline);
   return 0;
 }

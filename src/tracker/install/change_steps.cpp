@@ -43,18 +43,21 @@ Result<std::vector<PendingReplacement>> download_release_files(
   const std::vector<ManifestFile>& files = manifest.platforms.windows.files;
   DownloadPosition position{0, files.size(), 0, total_declared_size(manifest)};
   std::vector<PendingReplacement> copies;
+  PendingSyncs syncs;
   for (std::size_t index = 0; index < files.size(); ++index) {
     const ManifestFile& file = files[index];
     const WinPath staged = batch.join(staged_file_name(index, file.filename));
     position.index = index;
     ROVENDAL_TRY(download_release_file(client, config, machine.files(), manifest, file, staged,
-                                       progress, position));
+                                       progress, position, syncs));
     ROVENDAL_ASSIGN_OR_RETURN(const std::vector<WinPath> destinations,
                               file_destinations(file, locations));
     for (const WinPath& destination : destinations)
       copies.push_back({destination.text(), staged.text(), file.size, file.checksum});
     position.done_bytes += file.size;
   }
+  // Every staged file is on the disk before the change that names them is recorded.
+  ROVENDAL_TRY(syncs.sync_all());
   return copies;
 }
 

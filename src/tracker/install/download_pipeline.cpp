@@ -63,7 +63,8 @@ class StagedDownload {
                         overall_percent(position_.done_bytes, received_, position_.total_bytes)});
   }
 
-  Result<void> finish() {
+  // Verifies the download and hands the written file over to be flushed with the others.
+  Result<void> finish(PendingSyncs& syncs) {
     if (!out_) {
       ROVENDAL_TRY(open());
     }
@@ -71,11 +72,9 @@ class StagedDownload {
     auto written = writer_->finish();
     writer_.reset();
     ROVENDAL_TRY(written);
-    ROVENDAL_TRY(out_->sync());
-    ROVENDAL_TRY(out_->close());
-    out_.reset();
-    return verify_download(file_.filename, file_.size, file_.checksum, received_,
-                           digest_.hex_digest());
+    ROVENDAL_TRY(verify_download(file_.filename, file_.size, file_.checksum, received_,
+                                 digest_.hex_digest()));
+    return syncs.add(std::move(out_));
   }
 
  private:
@@ -174,7 +173,8 @@ Result<platform::WinPath> prepare_download_batch(platform::Machine& machine) {
 Result<void> download_release_file(const HttpClient& client, const NetworkConfig& config,
                                    platform::FileSystem& files, const ManifestResponse& manifest,
                                    const ManifestFile& file, const platform::WinPath& staged_path,
-                                   const ProgressReporter* progress, DownloadPosition position) {
+                                   const ProgressReporter* progress, DownloadPosition position,
+                                   PendingSyncs& syncs) {
   ROVENDAL_ASSIGN_OR_RETURN(const Url url,
                             file_download_url(config.file_store_url, manifest, file));
   StagedDownload download(files, staged_path, file, progress, position);
@@ -182,7 +182,7 @@ Result<void> download_release_file(const HttpClient& client, const NetworkConfig
       client, url.serialize(), std::numeric_limits<std::uint64_t>::max(),
       [&download](std::string_view piece) { return download.receive(piece); },
       [&download](const HttpHead& head) { return download.begin(head); }));
-  ROVENDAL_TRY(download.finish());
+  ROVENDAL_TRY(download.finish(syncs));
   crash_point("download.after_file");
   return success();
 }

@@ -9,6 +9,7 @@
 #include "base/http_client.h"
 #include "base/network_config.h"
 #include "base/result.h"
+#include "files/pending_syncs.h"
 #include "platform/machine.h"
 #include "releases/manifest_records.h"
 
@@ -49,11 +50,13 @@ struct DownloadPosition {
 };
 
 // Streams one release file into `staged_path`, counting, hashing and writing each chunk as it
-// arrives, cut off at the first chunk past the declared size; synced to disk and verified against
-// the manifest's size and checksum before it returns.
+// arrives, cut off at the first chunk past the declared size; verified against the manifest's size
+// and checksum before it returns. The written file is handed to `syncs`, which the caller flushes
+// before anything relies on the file being on the disk.
 Result<void> download_release_file(const HttpClient& client, const NetworkConfig& config,
                                    platform::FileSystem& files, const ManifestResponse& manifest,
                                    const ManifestFile& file, const platform::WinPath& staged_path,
-                                   const ProgressReporter* progress, DownloadPosition position);
+                                   const ProgressReporter* progress, DownloadPosition position,
+                                   PendingSyncs& syncs);
 
 }  // namespace rovendal::tracker
