@@ -302,7 +302,10 @@ HttpAttempt HttpClient::attempt_request(std::string_view url_text, std::uint64_t
     return attempt;
   }
 
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+  HttpConnectionCache& connections = *connections_;
+  const auto give_back = [&connections](CURL* handle) { connections.give_back(handle); };
+  std::unique_ptr<CURL, decltype(give_back)> curl(static_cast<CURL*>(connections.take_handle()),
+                                                  give_back);
   if (!curl) {
     attempt.error =
         Error("builder error", ErrorKind::http).caused_by(Error("curl_easy_init failed"));

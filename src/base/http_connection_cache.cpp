@@ -13,6 +13,9 @@ void init_curl_once() {
 
 namespace {
 
+// Enough for the requests a process makes at once (a few threads at most).
+constexpr std::size_t kMaxIdleHandles = 4;
+
 void lock_shared_data(CURL*, curl_lock_data data, curl_lock_access, void* cache) {
   static_cast<HttpConnectionCache*>(cache)->lock_for(data).lock();
 }
@@ -45,7 +48,36 @@ std::shared_ptr<HttpConnectionCache> HttpConnectionCache::create() {
   return cache;
 }
 
+void* HttpConnectionCache::take_handle() {
+  {
+    std::lock_guard lock(idle_lock_);
+    if (!idle_.empty()) {
+      void* handle = idle_.back();
+      idle_.pop_back();
+      return handle;
+    }
+  }
+  return curl_easy_init();
+}
+
+void HttpConnectionCache::give_back(void* handle) {
+  if (handle == nullptr)
+    return;
+  curl_easy_reset(static_cast<CURL*>(handle));
+  {
+    std::lock_guard lock(idle_lock_);
+    if (idle_.size() < kMaxIdleHandles) {
+      idle_.push_back(handle);
+      return;
+    }
+  }
+  curl_easy_cleanup(static_cast<CURL*>(handle));
+}
+
 HttpConnectionCache::~HttpConnectionCache() {
+  // Handles go before the share they used.
+  for (void* handle : idle_)
+    curl_easy_cleanup(static_cast<CURL*>(handle));
   if (share_ != nullptr)
     curl_share_cleanup(static_cast<CURLSH*>(share_));
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace rovendal {
 
@@ -26,10 +27,20 @@ class HttpConnectionCache {
   // The lock libcurl takes around one kind of shared data (a curl_lock_data value).
   std::mutex& lock_for(int data) { return locks_.at(static_cast<std::size_t>(data)); }
 
+  // An easy handle (a CURL*) for one request: one an earlier request gave back, with every option
+  // back at libcurl's default, or a new one; null when libcurl could not make one. Reusing a handle
+  // spares the set-up libcurl does for each new one.
+  void* take_handle();
+  // Gives a handle taken here back, for a later request. Its options are reset at once, so nothing
+  // of the request it made (callbacks, addresses, bodies) stays in it.
+  void give_back(void* handle);
+
  private:
   HttpConnectionCache() = default;
 
   void* share_ = nullptr;
+  std::mutex idle_lock_;
+  std::vector<void*> idle_;  // easy handles given back, at most a few
   // One lock for each kind of data libcurl shares (indexed by curl_lock_data).
   std::array<std::mutex, 16> locks_;
 };

@@ -101,6 +101,41 @@ TEST_F(HttpClientTest, ConfigurationsMadeApartKeepTheirConnectionsApart) {
   EXPECT_EQ(connections_used(service()), 2u);
 }
 
+// Requests of one configuration reuse libcurl's handles: each request starts from nothing the one
+// before it set, whatever that one asked for and however it ended.
+TEST_F(HttpClientTest, EachRequestStartsAfreshAfterTheOneBefore) {
+  answer({body_of(5000)});
+  HttpClient shared = client();
+  const auto whole_body = [&] {
+    Result<std::string> body = get_body_limited(shared, url(), 10'000);
+    ASSERT_TRUE(body.ok()) << body.error().full_text();
+    EXPECT_EQ(body->size(), 5000u);
+  };
+  const std::function<void()> earlier[] = {
+      [&] { EXPECT_FALSE(get_body_limited(shared, url(), 100).ok()); },  // a smaller limit
+      [&] {
+        EXPECT_FALSE(get_with_retry(shared, url(), 10'000, [](std::string_view) -> Result<void> {
+                       return Error("disk full");
+                     }).ok());
+      },
+      [&] {
+        HttpRequestOptions options;
+        options.abandon = [] { return true; };
+        options.timeout = std::chrono::milliseconds(1);
+        (void)shared.attempt_request(url(), 10'000, {}, {}, options);
+      },
+      [&] {
+        HttpRequestOptions options;
+        options.form_body = "a=1";
+        (void)shared.attempt_request(url(), 10'000, {}, {}, options);
+      },
+  };
+  for (const auto& request : earlier) {
+    request();
+    whole_body();
+  }
+}
+
 struct SizeCase {
   std::string name;
   ScriptedResponse answer;
