@@ -132,9 +132,7 @@ Result<std::unique_ptr<ThreadPoolRuntime>> ThreadPoolRuntime::create(Options opt
   options.workers = std::max<std::size_t>(options.workers, 1);
   std::unique_ptr<ThreadPoolRuntime> runtime(new ThreadPoolRuntime(options));
   try {
-    for (std::size_t i = 0; i < options.workers; ++i) {
-      runtime->workers_.emplace_back([raw = runtime.get()] { raw->work(); });
-    }
+    runtime->workers_.emplace_back([raw = runtime.get()] { raw->work(); });
     runtime->timer_thread_ = std::thread([raw = runtime.get()] { raw->run_timers(); });
   } catch (const std::system_error& failure) {
     return Error(failure.what());  // the destructor joins the threads that did start
@@ -162,9 +160,20 @@ TaskId ThreadPoolRuntime::spawn(TaskBody body, TaskFailureHandler on_failure) {
     std::lock_guard lock(mutex_);
     id = next_id_++;
     queue_.push_back({id, std::move(body), std::move(on_failure)});
+    start_worker_if_all_busy();
   }
   wake_workers_.notify_one();
   return id;
+}
+
+void ThreadPoolRuntime::start_worker_if_all_busy() {
+  if (stopping_ || idle_workers_ >= queue_.size() || workers_.size() >= options_.workers)
+    return;
+  try {
+    workers_.emplace_back([this] { work(); });
+  } catch (const std::system_error&) {
+    // No new thread: the task waits for one of the running workers.
+  }
 }
 
 void ThreadPoolRuntime::spawn_blocking(TaskBody job) {
@@ -185,7 +194,9 @@ void ThreadPoolRuntime::spawn_after(std::chrono::milliseconds delay, TaskBody bo
 void ThreadPoolRuntime::work() {
   std::unique_lock lock(mutex_);
   for (;;) {
+    ++idle_workers_;
     wake_workers_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    --idle_workers_;
     if (queue_.empty())
       return;  // stopping and nothing left
     QueuedTask task = std::move(queue_.front());
@@ -213,6 +224,7 @@ void ThreadPoolRuntime::run_timers() {
     TaskBody body = std::move(earliest->body);
     timers_.erase(earliest);
     queue_.push_back({next_id_++, std::move(body), {}});
+    start_worker_if_all_busy();
     wake_workers_.notify_one();
   }
 }

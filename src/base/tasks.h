@@ -88,8 +88,9 @@ class BlockingPool {
   bool stopping_ = false;
 };
 
-// The shared multi-threaded runtime: a fixed pool of task workers, a bounded blocking pool and a
-// timer thread.
+// The shared multi-threaded runtime: a pool of task workers, a bounded blocking pool and a timer
+// thread. One worker starts with the runtime; more start when a task finds every worker busy, up
+// to `workers`, and then stay.
 class ThreadPoolRuntime final : public Tasks {
  public:
   struct Options {
@@ -119,6 +120,9 @@ class ThreadPoolRuntime final : public Tasks {
 
   explicit ThreadPoolRuntime(Options options);
   void work();
+  // With the lock held and a task just queued: starts another worker when the idle ones are
+  // fewer than the tasks waiting and the pool is not full.
+  void start_worker_if_all_busy();
   void run_timers();
 
   Options options_;
@@ -132,6 +136,7 @@ class ThreadPoolRuntime final : public Tasks {
   TaskId next_id_ = 1;
   bool stopping_ = false;
   std::vector<std::thread> workers_;
+  std::size_t idle_workers_ = 0;
   std::thread timer_thread_;
 };
 

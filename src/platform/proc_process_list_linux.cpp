@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -44,20 +42,42 @@ std::optional<std::string> executable_name(const std::string& proc) {
   return base_name(path);
 }
 
-std::optional<std::string> first_argument_name(const std::string& proc) {
-  std::ifstream file(proc + "/cmdline", std::ios::binary);
-  std::string first;
-  if (!file || !std::getline(file, first, '\0') || first.empty())
+// The text of a small /proc file up to the first `end` character (or its end), read with plain
+// system calls: a process list reads two of these for every process. Nothing when the file cannot
+// be read or that text is empty.
+std::optional<std::string> read_up_to(const std::string& path, char end) {
+  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0)
     return std::nullopt;
-  return base_name(first);
+  std::string text;
+  char buffer[512];
+  for (;;) {
+    const ssize_t count = ::read(file, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR)
+      continue;
+    if (count <= 0)
+      break;
+    const std::string_view piece(buffer, static_cast<std::size_t>(count));
+    const std::size_t stop = piece.find(end);
+    text.append(piece.substr(0, stop));
+    if (stop != std::string_view::npos)
+      break;
+  }
+  ::close(file);
+  if (text.empty())
+    return std::nullopt;
+  return text;
+}
+
+std::optional<std::string> first_argument_name(const std::string& proc) {
+  std::optional<std::string> first = read_up_to(proc + "/cmdline", '\0');
+  if (!first)
+    return std::nullopt;
+  return base_name(*first);
 }
 
 std::optional<std::string> kernel_name(const std::string& proc) {
-  std::ifstream file(proc + "/comm");
-  std::string name;
-  if (!file || !std::getline(file, name) || name.empty())
-    return std::nullopt;
-  return name;
+  return read_up_to(proc + "/comm", '\n');
 }
 
 std::optional<std::string> process_name(const std::string& proc) {

@@ -38,6 +38,30 @@ TEST(ThreadPoolRuntimeTest, FailureReachesTheHandlerAndBlockingWorkAnswers) {
   EXPECT_EQ(answer.get_future().get().value(), 42);
 }
 
+// Workers start as tasks find the others busy: as many tasks as workers all run at once (each
+// waits until every one has started), including tasks spawned by tasks and by timers.
+TEST(ThreadPoolRuntimeTest, AsManyTasksAsWorkersRunAtOnce) {
+  constexpr int kWorkers = 4;
+  auto runtime = ThreadPoolRuntime::create({.workers = kWorkers, .blocking_limit = 1});
+  ASSERT_TRUE(runtime.ok());
+  ThreadPoolRuntime& pool = **runtime;
+  std::atomic<int> started = 0;
+  std::atomic<bool> give_up = false;  // so that a failing run ends instead of waiting forever
+  std::promise<void> all_met;
+  const auto meet_the_others = [&] {
+    if (++started == kWorkers)
+      all_met.set_value();
+    while (started.load() < kWorkers && !give_up.load())
+      std::this_thread::yield();
+  };
+  pool.spawn(meet_the_others);
+  pool.spawn([&] { pool.spawn(meet_the_others); });
+  pool.spawn_after(std::chrono::milliseconds(1), meet_the_others);
+  pool.spawn(meet_the_others);
+  EXPECT_EQ(all_met.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  give_up = true;
+}
+
 TEST(CurrentThreadRuntimeTest, RunsSpawnedTasksTimersAndBlockingWorkToTheEnd) {
   CurrentThreadRuntime runtime;
   const std::thread::id main = std::this_thread::get_id();
