@@ -348,8 +348,8 @@ HttpAttempt HttpClient::attempt_request(std::string_view url_text, std::uint64_t
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
-  if (connections_ && connections_->share_handle() != nullptr)
-    curl_easy_setopt(h, CURLOPT_SHARE, static_cast<CURLSH*>(connections_->share_handle()));
+  if (void* share = connections.share_handle(); share != nullptr)
+    curl_easy_setopt(h, CURLOPT_SHARE, static_cast<CURLSH*>(share));
   if (!extra_ca_pem_.empty()) {
     curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &add_extra_certificates);
     curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, const_cast<std::string*>(&extra_ca_pem_));

@@ -27,25 +27,30 @@ void unlock_shared_data(CURL*, curl_lock_data data, void* cache) {
 }  // namespace
 
 std::shared_ptr<HttpConnectionCache> HttpConnectionCache::create() {
-  init_curl_once();
-  std::shared_ptr<HttpConnectionCache> cache(new HttpConnectionCache());
-  static_assert(CURL_LOCK_DATA_LAST <= 16, "one lock for each kind of shared data");
-  CURLSH* share = curl_share_init();
-  if (share == nullptr)
-    return cache;
-  const bool configured =
-      curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &lock_shared_data) == CURLSHE_OK &&
-      curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &unlock_shared_data) == CURLSHE_OK &&
-      curl_share_setopt(share, CURLSHOPT_USERDATA, cache.get()) == CURLSHE_OK &&
-      curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) == CURLSHE_OK &&
-      curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK &&
-      curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK;
-  if (!configured) {
-    curl_share_cleanup(share);
-    return cache;
-  }
-  cache->share_ = share;
-  return cache;
+  return std::shared_ptr<HttpConnectionCache>(new HttpConnectionCache());
+}
+
+void* HttpConnectionCache::share_handle() {
+  std::call_once(share_made_, [this] {
+    init_curl_once();
+    static_assert(CURL_LOCK_DATA_LAST <= 16, "one lock for each kind of shared data");
+    CURLSH* share = curl_share_init();
+    if (share == nullptr)
+      return;
+    const bool configured =
+        curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &lock_shared_data) == CURLSHE_OK &&
+        curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &unlock_shared_data) == CURLSHE_OK &&
+        curl_share_setopt(share, CURLSHOPT_USERDATA, this) == CURLSHE_OK &&
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) == CURLSHE_OK &&
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK &&
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK;
+    if (!configured) {
+      curl_share_cleanup(share);
+      return;
+    }
+    share_ = share;
+  });
+  return share_;
 }
 
 void* HttpConnectionCache::take_handle() {
@@ -57,6 +62,7 @@ void* HttpConnectionCache::take_handle() {
       return handle;
     }
   }
+  init_curl_once();
   return curl_easy_init();
 }
 

@@ -12,7 +12,8 @@ void init_curl_once();
 
 // The connections, TLS sessions and name look-ups that every HTTP client built from one network
 // configuration shares, so a process opens one connection per server and verifies its certificate
-// once, however many requests, commands and threads use it.
+// once, however many requests, commands and threads use it. Nothing of libcurl is set up until the
+// first request needs it, so a run that makes none never pays for it.
 class HttpConnectionCache {
  public:
   static std::shared_ptr<HttpConnectionCache> create();
@@ -20,9 +21,9 @@ class HttpConnectionCache {
   HttpConnectionCache(const HttpConnectionCache&) = delete;
   HttpConnectionCache& operator=(const HttpConnectionCache&) = delete;
 
-  // The libcurl share handle (a CURLSH*), or null when libcurl could not make one; a client then
-  // works without sharing.
-  void* share_handle() const { return share_; }
+  // The libcurl share handle (a CURLSH*), made on the first call; null when libcurl could not
+  // make one (a client then works without sharing).
+  void* share_handle();
 
   // The lock libcurl takes around one kind of shared data (a curl_lock_data value).
   std::mutex& lock_for(int data) { return locks_.at(static_cast<std::size_t>(data)); }
@@ -38,6 +39,7 @@ class HttpConnectionCache {
  private:
   HttpConnectionCache() = default;
 
+  std::once_flag share_made_;
   void* share_ = nullptr;
   std::mutex idle_lock_;
   std::vector<void*> idle_;  // easy handles given back, at most a few

@@ -2,12 +2,10 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -47,8 +45,37 @@ void print_side(const std::string& name, const std::vector<Run>& runs) {
 
 }  // namespace
 
-Run time_process(const std::vector<std::string>& arguments,
+namespace {
+
+// The peak memory runner built beside the benchmarks, which live in one folder.
+std::string peak_memory_runner() {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0)
+    return "rovendal-bench-peak-memory";
+  const std::string path(self, static_cast<std::size_t>(length));
+  return path.substr(0, path.find_last_of('/') + 1) + "rovendal-bench-peak-memory";
+}
+
+// The program's peak memory and wall time as the runner wrote them; false when it wrote none.
+bool read_runner_figures(const std::string& path, Run& run) {
+  bool read = false;
+  if (FILE* in = std::fopen(path.c_str(), "r")) {
+    read = std::fscanf(in, "%ld %lf", &run.peak_kib, &run.seconds) == 2;
+    std::fclose(in);
+  }
+  std::remove(path.c_str());
+  return read;
+}
+
+}  // namespace
+
+Run time_process(const std::vector<std::string>& measured_arguments,
                  const std::vector<std::string>& extra_environment, const std::string& input) {
+  // The program runs under the peak memory runner, which times it and reports its own peak.
+  const std::string peak_file = "/tmp/rovendal-bench-peak-" + std::to_string(getpid()) + ".txt";
+  std::vector<std::string> arguments = {peak_memory_runner(), peak_file};
+  arguments.insert(arguments.end(), measured_arguments.begin(), measured_arguments.end());
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry)
     environment.emplace_back(*entry);
@@ -68,7 +95,6 @@ Run time_process(const std::vector<std::string>& arguments,
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
   posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
-  const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
   const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -91,11 +117,8 @@ Run time_process(const std::vector<std::string>& arguments,
   if (spawned != 0)
     return Run::failed();
   int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.peak_kib = usage.ru_maxrss;
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  waitpid(pid, &status, 0);
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && read_runner_figures(peak_file, run);
   return run;
 }
 

@@ -10,7 +10,7 @@ namespace rovendal::bench {
 struct Run {
   bool ok = false;
   double seconds = 0;  // wall time from start to exit
-  long peak_kib = 0;   // the largest resident size of the process (and what it waited for)
+  long peak_kib = 0;   // the largest resident size of the program (and what it waited for)
   std::string output;  // what it printed on standard output
 
   static Run failed() { return {}; }
@@ -18,7 +18,9 @@ struct Run {
 
 // Starts `arguments` with the current environment plus `extra_environment` ("NAME=value"),
 // writes `input` to its standard input and closes it, and waits for its exit. A run is ok when
-// the program exits with 0.
+// the program exits with 0. The program runs under rovendal-bench-peak-memory (built beside the
+// benchmarks), which times it from just before its start to its exit and reports its own peak
+// memory.
 Run time_process(const std::vector<std::string>& arguments,
                  const std::vector<std::string>& extra_environment, const std::string& input);
 
