@@ -1,5 +1,6 @@
 #include "files/file_digest.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/sha256.h"
@@ -54,12 +55,16 @@ Result<std::string> digest_open_file(platform::File& file, const platform::WinPa
 Result<std::string> digest_and_copy_open_file(platform::File& file, const platform::WinPath& path,
                                               std::uint64_t expected_size, platform::File& copy) {
   ROVENDAL_ASSIGN_OR_RETURN(auto writer, BatchWriter::start(copy, {}));
-  ByteBuffer block(kCopyBlockSize);
+  // Blocks no larger than the file needs (one byte more than nothing, to see a file that grew), so
+  // a small file does not take and give back a whole block's worth of memory.
+  const std::size_t block_size =
+      static_cast<std::size_t>(std::clamp<std::uint64_t>(expected_size, 1, kCopyBlockSize));
+  ByteBuffer block(block_size);
   Sha256 digest;
   std::uint64_t total = 0;
   for (;;) {
     // The writer hands back the room of a block it has written (or nothing yet).
-    block.reserve(kCopyBlockSize);
+    block.reserve(block_size);
     ROVENDAL_ASSIGN_OR_RETURN(const std::size_t count, file.read(block.room()));
     if (count == 0)
       break;

@@ -41,7 +41,7 @@ class StagedDownload {
     writer_.reset();
     out_.reset();
     pending_.clear();
-    pending_.reserve(kWriteBatch);
+    pending_.reserve(batch_room());
     ROVENDAL_TRY(open());
     received_ = 0;
     return success();
@@ -81,6 +81,12 @@ class StagedDownload {
   // Chunks arrive a few kilobytes at a time; they reach the writer in larger batches.
   static constexpr std::size_t kWriteBatch = 1 << 20;
 
+  // A batch's room: a whole batch, or the declared size when smaller (no more is ever accepted),
+  // so a small file does not take and give back a batch's worth of memory.
+  std::size_t batch_room() const {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(kWriteBatch, file_.size));
+  }
+
   // The file, emptied, and its writer, which hashes each batch right before writing it.
   Result<void> open() {
     ROVENDAL_ASSIGN_OR_RETURN(out_, files_.open(path_, platform::OpenMode::create_or_truncate));
@@ -108,7 +114,7 @@ class StagedDownload {
     if (pending_.empty())
       return success();
     ROVENDAL_TRY(writer_->write(pending_));
-    pending_.reserve(kWriteBatch);
+    pending_.reserve(batch_room());
     return success();
   }
 
