@@ -95,14 +95,20 @@ TEST(FileTransactionTest, RemovingWhatIsNotThereChangesNothing) {
   EXPECT_FALSE(m.temp.exists("C:\\Nowhere"));
 }
 
-TEST(FileTransactionTest, TheNthWriteOrRenameFailingLeavesEveryDestinationAsItWas) {
-  for (const bool fail_rename : {false, true}) {
+TEST(FileTransactionTest, TheNthWriteFlushOrRenameFailingLeavesEveryDestinationAsItWas) {
+  const struct {
+    const char* step;
+    int testing::HookedFileSystem::*failing;
+  } steps[] = {{"write ", &testing::HookedFileSystem::fail_nth_write},
+               {"flush ", &testing::HookedFileSystem::fail_nth_sync},
+               {"rename ", &testing::HookedFileSystem::fail_nth_rename}};
+  for (const auto& step : steps) {
     for (int n = 1;; ++n) {
       HookedMachine m;
       ASSERT_TRUE(testing::seed_scenario(m.temp.files()).ok());
-      (fail_rename ? m.files.fail_nth_rename : m.files.fail_nth_write) = n;
+      m.files.*step.failing = n;
       const Result<void> applied = m.apply(testing::scenario_replacements());
-      const std::string context = (fail_rename ? "rename " : "write ") + std::to_string(n);
+      const std::string context = step.step + std::to_string(n);
       if (applied.ok()) {
         // Every step before this one has been made to fail once.
         m.expect_scenario(true, context);

@@ -37,10 +37,13 @@ class HookedFileSystem : public platform::FileSystemWrapper {
   ReadHook on_read;
   std::vector<std::string> metadata_calls;
   std::vector<std::string> opened;
-  // When set to N, the Nth write (of any file) or the Nth rename fails with an I/O error.
+  // When set to N, the Nth write or flush (of any file) or the Nth rename fails with an I/O
+  // error.
   int fail_nth_write = 0;
+  int fail_nth_sync = 0;
   int fail_nth_rename = 0;
   int writes = 0;
+  int syncs = 0;
   int renames = 0;
 
   Result<platform::Metadata> metadata(const platform::WinPath& path, bool follow) override {
@@ -95,6 +98,11 @@ class HookedFileSystem : public platform::FileSystemWrapper {
       if (++owner_.writes == owner_.fail_nth_write)
         return Error::io(28, "No space left on device");
       return FileWrapper::write_all(bytes);
+    }
+    Result<void> sync() override {
+      if (++owner_.syncs == owner_.fail_nth_sync)
+        return Error::io(28, "No space left on device");
+      return FileWrapper::sync();
     }
 
    private:
