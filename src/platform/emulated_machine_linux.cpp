@@ -30,7 +30,25 @@ namespace {
 struct ProcessSettings {
   std::map<std::string, std::string> environment;
   std::optional<std::string> self_executable;  // ROVENDAL_SELF_EXE, in test builds
+  // ROVENDAL_TEST_PROCESS_PARENT, in test builds: the machine's processes are only those this
+  // process started, so that a test's program never sees what other tests run meanwhile.
+  std::optional<std::uint32_t> process_parent;
 };
+
+// A pid written in decimal, as a test gives it.
+std::optional<std::uint32_t> parse_process_id(std::string_view text) {
+  std::uint64_t value = 0;
+  if (text.empty() || text.size() > 10)
+    return std::nullopt;
+  for (const char c : text) {
+    if (c < '0' || c > '9')
+      return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (value == 0 || value > UINT32_MAX)
+    return std::nullopt;
+  return static_cast<std::uint32_t>(value);
+}
 
 ProcessSettings read_process_settings() {
   ProcessSettings settings;
@@ -45,6 +63,10 @@ ProcessSettings read_process_settings() {
   if (const auto self = settings.environment.find("ROVENDAL_SELF_EXE");
       self != settings.environment.end() && !self->second.empty()) {
     settings.self_executable = self->second;
+  }
+  if (const auto parent = settings.environment.find("ROVENDAL_TEST_PROCESS_PARENT");
+      parent != settings.environment.end()) {
+    settings.process_parent = parse_process_id(parent->second);
   }
 #endif
   return settings;
@@ -83,7 +105,7 @@ class LinuxEmulatedMachine final : public EmulatedMachine {
         accounts_(make_seeded_accounts(accounts)),
         files_(make_host_file_system(paths_)),
         known_folders_(make_environment_known_folders(environment_)),
-        processes_(make_proc_process_list()),
+        processes_(make_proc_process_list(settings.process_parent)),
         runner_(make_host_process_runner(paths_, environment_, stand_ins_, command_log_path())),
         self_executable_(std::move(settings.self_executable)) {
     for (const auto& [name, value] : settings.environment)

@@ -91,6 +91,24 @@ std::optional<std::string> process_name(const std::string& proc) {
   return kernel_name(proc);
 }
 
+// The parent's pid: the fourth field of /proc/<pid>/stat, after the command name in parentheses
+// (which may itself hold spaces and parentheses).
+std::optional<std::uint32_t> parent_of(const std::string& proc) {
+  const std::optional<std::string> stat = read_up_to(proc + "/stat", '\n');
+  if (!stat)
+    return std::nullopt;
+  const std::size_t close = stat->rfind(')');
+  if (close == std::string::npos || close + 4 > stat->size())
+    return std::nullopt;
+  std::uint64_t parent = 0;
+  std::size_t index = close + 4;
+  for (; index < stat->size() && (*stat)[index] >= '0' && (*stat)[index] <= '9'; ++index)
+    parent = parent * 10 + static_cast<std::uint64_t>((*stat)[index] - '0');
+  if (index == close + 4 || parent > UINT32_MAX)
+    return std::nullopt;
+  return static_cast<std::uint32_t>(parent);
+}
+
 std::optional<std::uint32_t> parse_pid(std::string_view name) {
   if (name.empty() || name.size() > 9)
     return std::nullopt;
@@ -105,6 +123,9 @@ std::optional<std::uint32_t> parse_pid(std::string_view name) {
 
 class ProcProcessList final : public ProcessList {
  public:
+  explicit ProcProcessList(std::optional<std::uint32_t> only_children_of)
+      : only_children_of_(only_children_of) {}
+
   Result<std::vector<ProcessInfo>> snapshot() override {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir("/proc"), closedir);
     if (!dir)
@@ -115,7 +136,10 @@ class ProcProcessList final : public ProcessList {
       if (!pid)
         continue;
       // A process that ends while we look is simply left out.
-      std::optional<std::string> name = process_name(std::string("/proc/") + entry->d_name);
+      const std::string proc = std::string("/proc/") + entry->d_name;
+      if (only_children_of_ && parent_of(proc) != only_children_of_)
+        continue;
+      std::optional<std::string> name = process_name(proc);
       if (name)
         processes.push_back({*pid, std::move(*name)});
     }
@@ -123,12 +147,15 @@ class ProcProcessList final : public ProcessList {
   }
 
   std::uint32_t current_process_id() override { return static_cast<std::uint32_t>(getpid()); }
+
+ private:
+  std::optional<std::uint32_t> only_children_of_;
 };
 
 }  // namespace
 
-std::unique_ptr<ProcessList> make_proc_process_list() {
-  return std::make_unique<ProcProcessList>();
+std::unique_ptr<ProcessList> make_proc_process_list(std::optional<std::uint32_t> only_children_of) {
+  return std::make_unique<ProcProcessList>(only_children_of);
 }
 
 }  // namespace rovendal::platform

@@ -21,6 +21,7 @@
 #include "platform/machine.h"
 #include "support/fixed_clock.h"
 #include "support/host_files.h"
+#include "support/own_child_processes.h"
 #include "support/temp_machine.h"
 
 namespace rovendal::diagnostics::testing {
@@ -28,15 +29,17 @@ namespace rovendal::diagnostics::testing {
 // The moment every diagnostic test collects at: 2025-03-07 09:05:01 UTC.
 inline constexpr std::int64_t kNow = 1741338301;
 
-// The emulated machine with the clock fixed at kNow.
+// The emulated machine with the clock fixed at kNow. Its processes are the children of the test
+// alone, so that the programs named like a game that other tests start meanwhile are not seen
+// as running games.
 class FixedClockMachine final : public platform::Machine {
  public:
-  explicit FixedClockMachine(platform::Machine& real) : real_(real) {}
+  explicit FixedClockMachine(platform::Machine& real) : real_(real), processes_(real.processes()) {}
   platform::FileSystem& files() override { return real_.files(); }
   platform::Registry& registry() override { return real_.registry(); }
   platform::Environment& environment() override { return real_.environment(); }
   platform::KnownFolders& known_folders() override { return real_.known_folders(); }
-  platform::ProcessList& processes() override { return real_.processes(); }
+  platform::ProcessList& processes() override { return processes_; }
   platform::ProcessRunner& runner() override { return real_.runner(); }
   Clock& clock() override { return clock_; }
   platform::Accounts& accounts() override { return real_.accounts(); }
@@ -44,6 +47,7 @@ class FixedClockMachine final : public platform::Machine {
 
  private:
   platform::Machine& real_;
+  test_support::OwnChildProcesses processes_;
   test_support::FixedClock clock_{kNow};
 };
 

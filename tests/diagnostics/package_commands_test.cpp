@@ -11,6 +11,7 @@
 #include "diagnostics/archive_readers.h"
 #include "diagnostics/installer_session.h"
 #include "diagnostics/seeded_machine.h"
+#include "support/child_process.h"
 
 namespace rovendal::diagnostics {
 namespace {
@@ -21,6 +22,7 @@ using testing::InstallerSession;
 
 std::map<std::string, std::string> program_environment(const DiagnosticMachine& m) {
   return {{"ROVENDAL_MACHINE_ROOT", m.root()},
+          test_support::own_processes_only(),
           {"ROVENDAL_RELEASE_SERVICE_URL", "https://127.0.0.1:1"},
           {"ROVENDAL_FILE_STORE_URL", "https://127.0.0.1:1"},
           {"ROVENDAL_RELEASE_STORE_URL", "https://127.0.0.1:1"}};

@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "machine_fixture.h"
+#include "platform/proc_process_list.h"
 #include "platform/windows_command_line.h"
 
 extern char** environ;
@@ -120,6 +122,55 @@ TEST_F(ProcessesTest, TheProcessListNamesAGameByItsExecutable) {
   }
   EXPECT_TRUE(found_game);
   EXPECT_TRUE(found_self);
+}
+
+// A test build can narrow a machine's processes to the ones one process started: a game this
+// test starts is listed, one started by another process (here, a shell this test starts) is not.
+TEST_F(ProcessesTest, AListNarrowedToOneParentShowsOnlyItsChildren) {
+  const auto game_named = [this](const std::string& name) {
+    const std::string game = root_.path() + "/" + name;
+    std::filesystem::copy_file("/bin/sleep", game);
+    std::filesystem::permissions(game, std::filesystem::perms::owner_all);
+    return game;
+  };
+  const std::string ets2 = game_named("eurotrucks2.exe");
+  const std::string ats = game_named("amtrucks.exe");
+  char* child_argv[] = {const_cast<char*>(ets2.c_str()), const_cast<char*>("30"), nullptr};
+  char* shell_argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
+                        const_cast<char*>("\"$0\" 30 & wait"), const_cast<char*>(ats.c_str()),
+                        nullptr};
+  pid_t child = 0, shell = 0;
+  ASSERT_EQ(posix_spawn(&child, ets2.c_str(), nullptr, nullptr, child_argv, environ), 0);
+  ASSERT_EQ(posix_spawn(&shell, "/bin/sh", nullptr, nullptr, shell_argv, environ), 0);
+  wait_for_exec(child);
+
+  const auto names_in = [](ProcessList& list) {
+    std::set<std::string> names;
+    auto processes = list.snapshot();
+    EXPECT_TRUE(processes.ok());
+    for (const ProcessInfo& process : processes.value_or(std::vector<ProcessInfo>{}))
+      names.insert(process.executable_name);
+    return names;
+  };
+  // The shell's own child is on the whole list once it has started.
+  std::set<std::string> everyone = names_in(machine_->processes());
+  for (int i = 0; i < 1000 && !everyone.contains("amtrucks.exe"); ++i) {
+    usleep(1000);
+    everyone = names_in(machine_->processes());
+  }
+  std::unique_ptr<ProcessList> narrowed =
+      make_proc_process_list(static_cast<std::uint32_t>(getpid()));
+  const std::set<std::string> own = names_in(*narrowed);
+  kill(child, SIGKILL);
+  kill(shell, SIGKILL);
+  waitpid(child, nullptr, 0);
+  waitpid(shell, nullptr, 0);
+  EXPECT_TRUE(everyone.contains("eurotrucks2.exe"));
+  EXPECT_TRUE(everyone.contains("amtrucks.exe"));
+  EXPECT_TRUE(own.contains("eurotrucks2.exe"));
+  EXPECT_TRUE(own.contains("sh") || own.contains("dash") || own.contains("bash"));
+  EXPECT_FALSE(own.contains("amtrucks.exe"));
+  EXPECT_FALSE(own.contains("platform_tests"));  // this test itself is nobody's child here
 }
 
 TEST_F(ProcessesTest, AGameStartedUnderAWindowsNameIsListedByThatName) {

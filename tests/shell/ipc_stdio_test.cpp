@@ -20,6 +20,7 @@ class IpcStdioTest : public test_support::MachineFixture {
     // The release commands fail fast: nothing listens on port 1.
     const std::map<std::string, std::string> environment{
         {"ROVENDAL_MACHINE_ROOT", root()},
+        test_support::own_processes_only(),
         {"ROVENDAL_RELEASE_SERVICE_URL", "https://127.0.0.1:1"},
         {"ROVENDAL_FILE_STORE_URL", "https://127.0.0.1:1"},
         {"ROVENDAL_RELEASE_STORE_URL", "https://127.0.0.1:1"},

@@ -24,8 +24,9 @@ constexpr const char* kSettingsKey = "SOFTWARE\\Kestrane Technologies\\Rovendal"
 class ProcessModesTest : public test_support::MachineFixture {
  protected:
   test_support::ChildOutcome run(const std::vector<std::string>& arguments) {
-    return test_support::run_program(ROVENDAL_INSTALLER_PATH, arguments,
-                                     {{"ROVENDAL_MACHINE_ROOT", root()}}, "", root());
+    return test_support::run_program(
+        ROVENDAL_INSTALLER_PATH, arguments,
+        {{"ROVENDAL_MACHINE_ROOT", root()}, test_support::own_processes_only()}, "", root());
   }
   std::string error_log() {
     const std::string path = host(services::error_log_path(machine()).text());

@@ -9,6 +9,7 @@
 #include "provider_fixture.h"
 #include "raw_http.h"
 #include "steam/openid_messages.h"
+#include "support/child_process.h"
 #include "support/temp_machine_fixture.h"
 
 namespace rovendal::steam {
@@ -38,6 +39,7 @@ class SteamIpcTest : public test_support::MachineFixture {
   std::map<std::string, std::string> environment(const std::string& browser,
                                                  const std::string& timeout_ms = "") {
     return {{"ROVENDAL_MACHINE_ROOT", root()},
+            test_support::own_processes_only(),
             {"ROVENDAL_STEAM_OPENID_URL", provider_->origin()},
             {"ROVENDAL_CA_FILE", provider_->ca_file()},
             {"ROVENDAL_STEAM_SIGN_IN_TIMEOUT_MS", timeout_ms},

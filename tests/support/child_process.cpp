@@ -137,4 +137,8 @@ ChildOutcome run_program(const std::string& program, const std::vector<std::stri
   return outcome;
 }
 
+std::pair<std::string, std::string> own_processes_only() {
+  return {"ROVENDAL_TEST_PROCESS_PARENT", std::to_string(getpid())};
+}
+
 }  // namespace rovendal::test_support

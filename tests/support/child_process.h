@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rovendal::test_support {
@@ -39,6 +40,11 @@ class ChildProcess {
   int status_ = 0;
   bool waited_ = false;
 };
+
+// The environment entry that narrows what a program of the test build started by this test sees
+// of the host's processes to the ones this test started (the program itself, and the games the
+// test runs), so that programs named like a game that other tests run meanwhile never count.
+std::pair<std::string, std::string> own_processes_only();
 
 struct ChildOutcome {
   int exit_code = -1;  // 128 + the signal's number when a signal ended it

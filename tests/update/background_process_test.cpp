@@ -56,6 +56,7 @@ class BackgroundProcessTest : public ::testing::Test {
   std::map<std::string, std::string> environment(const std::string& crash_at) const {
     const NetworkConfig& config = world.world.config;
     return {{"ROVENDAL_MACHINE_ROOT", world.world.root()},
+            test_support::own_processes_only(),
             {"ROVENDAL_SELF_EXE", std::string(tracker::testing::kRegisteredInstaller)},
             {"ROVENDAL_RELEASE_SERVICE_URL", config.release_service_url},
             {"ROVENDAL_FILE_STORE_URL", config.file_store_url},

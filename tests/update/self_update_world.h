@@ -150,6 +150,7 @@ class SelfUpdateWorld : public ::testing::Test {
   std::map<std::string, std::string> environment() const {
     const NetworkConfig config = services_->config();
     return {{"ROVENDAL_MACHINE_ROOT", root_},
+            test_support::own_processes_only(),
             {"ROVENDAL_SELF_EXE", kManagerExe},
             {"ROVENDAL_RELEASE_SERVICE_URL", config.release_service_url},
             {"ROVENDAL_FILE_STORE_URL", config.file_store_url},
