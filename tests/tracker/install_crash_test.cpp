@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "base/crash_point.h"
 #include "files/operation_lock.h"
 #include "install_world.h"
@@ -51,7 +53,8 @@ struct HelperEnd {
 };
 
 HelperEnd run_helper(InstallWorld& world, const std::vector<std::string>& arguments,
-                     const std::string& crash_at) {
+                     const std::string& crash_at,
+                     const std::vector<std::string>& extra_environment = {}) {
   std::vector<std::string> args = {ROVENDAL_TRACKER_INSTALL_HELPER, world.root()};
   args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<std::string> environment;
@@ -66,6 +69,7 @@ HelperEnd run_helper(InstallWorld& world, const std::vector<std::string>& argume
   environment.push_back("ROVENDAL_CA_FILE=" + world.ca_file());
   if (!crash_at.empty())
     environment.push_back("ROVENDAL_CRASH_AT=" + crash_at);
+  environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
   std::vector<char*> argv, envp;
   for (std::string& arg : args)
     argv.push_back(arg.data());
@@ -262,6 +266,71 @@ TEST_P(InstallCrashTest, RollbackAfterACutOffChangeAnswersTheTruth) {
   }
 }
 
+// An upgrade whose finalisation fails (the locations file cannot be written) goes back to the
+// snapshot; a crash during that restore is finished by the next run, which finds the earlier
+// release whole, and the upgrade can then be made.
+constexpr std::string_view kPendingChangePath =
+    "C:\\Program Files\\Rovendal Installer\\.rovendal-state\\pending-change.json";
+
+class RestoreCrashTest : public InstallCrashTest {
+ protected:
+  const std::vector<std::string> failing_finalization = {
+      "TRACKER_HELPER_FAIL_FIRST_WRITE_OF=installed-locations.json"};
+};
+
+TEST_F(RestoreCrashTest, AFailedFinalizationRestoresTheEarlierRelease) {
+  prepare(Scenario::upgrade);
+  ASSERT_FALSE(HasFatalFailure());
+  const HelperEnd failed =
+      run_helper(world, change_arguments(Scenario::upgrade), "", failing_finalization);
+  EXPECT_EQ(failed.exit_code, 1);
+  EXPECT_TRUE(failed.answer.starts_with(
+      "Installation finalization failed and the previous release was restored: "))
+      << failed.answer;
+  const std::optional<TestRelease> release = whole_release_in_place();
+  ASSERT_TRUE(release);
+  EXPECT_EQ(release->version, "1.0.0");
+  EXPECT_EQ(world.leftovers(), std::vector<std::string>{});
+}
+
+TEST_P(RestoreCrashTest, TheNextRunFinishesTheRestore) {
+  const CrashCase crash = GetParam();
+  prepare(Scenario::upgrade);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(
+      run_helper(world, change_arguments(Scenario::upgrade), crash.crash_at, failing_finalization)
+          .killed)
+      << "the change never reached " << crash.crash_at;
+  const std::optional<std::string> record = world.read(kPendingChangePath);
+  ASSERT_TRUE(record);
+  ASSERT_EQ(nlohmann::json::parse(*record, nullptr, false).value("kind", ""), "restore")
+      << "the crash came before the restore: " << *record;
+
+  const HelperEnd recovered = run_helper(world, {"recover"}, "");
+  ASSERT_EQ(recovered.exit_code, 0) << recovered.answer;
+  EXPECT_EQ(world.leftovers(), std::vector<std::string>{});
+  EXPECT_FALSE(world.exists(kUpdateLockPath));
+  const std::optional<TestRelease> release = whole_release_in_place();
+  ASSERT_TRUE(release);
+  EXPECT_EQ(release->version, "1.0.0");
+
+  const HelperEnd upgraded = run_helper(world, change_arguments(Scenario::upgrade), "");
+  EXPECT_EQ(upgraded.answer, ok_reply(release_b()));
+  EXPECT_EQ(whole_release_in_place().value_or(TestRelease{}).version, "2.0.0");
+}
+
+std::vector<CrashCase> restore_crash_cases() {
+  std::vector<CrashCase> cases;
+  // Each of these comes after the finalisation failed, while the earlier release is put back (the
+  // test checks the change record says so).
+  for (const char* point :
+       {"replace.after_stage:5", "replace.after_backup:7", "replace.after_swap:8",
+        "replace.after_swap:12", "replace.after_swaps:4", "replace.after_swaps:6",
+        "restore.after_files", "restore.after_state"})
+    cases.push_back({Scenario::upgrade, point});
+  return cases;
+}
+
 std::vector<CrashCase> crash_cases() {
   std::vector<CrashCase> cases;
   const std::vector<const char*> first = {
@@ -299,15 +368,19 @@ std::vector<CrashCase> crash_cases() {
   return cases;
 }
 
+std::string case_name(const ::testing::TestParamInfo<CrashCase>& info) {
+  std::string name = describe(info.param);
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)))
+      c = '_';
+  }
+  return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryStep, InstallCrashTest, ::testing::ValuesIn(crash_cases()),
-                         [](const ::testing::TestParamInfo<CrashCase>& info) {
-                           std::string name = describe(info.param);
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c)))
-                               c = '_';
-                           }
-                           return name;
-                         });
+                         case_name);
+INSTANTIATE_TEST_SUITE_P(DuringRestore, RestoreCrashTest,
+                         ::testing::ValuesIn(restore_crash_cases()), case_name);
 
 TEST(InstallCrashRecoveryTest, CutOffChangeWaitsWhileAGameRuns) {
   InstallWorld world;

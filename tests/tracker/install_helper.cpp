@@ -7,14 +7,18 @@
 //
 // The release service's addresses and CA come from the environment (test builds). Prints "ok" or
 // the failure and exits 0 or 1; a successful install or rollback prints the release it answered
-// (the command's JSON reply) after "ok ".
+// (the command's JSON reply) after "ok ". With TRACKER_HELPER_FAIL_FIRST_WRITE_OF=NAME, the first
+// file whose name starts with NAME that the run opens for writing cannot be opened (an I/O error),
+// so that a step can be made to fail in a run that a crash point then ends.
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "base/network_config.h"
 #include "files/operation_lock.h"
 #include "install_machine.h"
+#include "platform/file_system_wrapper.h"
 #include "tracker/install/change_recovery.h"
 #include "tracker/install/install_release.h"
 #include "tracker/rollback/user_rollback.h"
@@ -44,6 +48,28 @@ Result<std::string> reply(Result<void> result) {
     return std::move(result).error();
   return std::string();
 }
+
+// Fails the first opening for writing of a file whose name starts with `prefix`.
+class FailFirstWriteOf final : public platform::FileSystemWrapper {
+ public:
+  FailFirstWriteOf(platform::FileSystem& inner, std::string prefix)
+      : FileSystemWrapper(inner), prefix_(std::move(prefix)) {}
+
+  Result<std::unique_ptr<platform::File>> open(const platform::WinPath& path,
+                                               platform::OpenMode mode) override {
+    const bool writing =
+        mode != platform::OpenMode::read && mode != platform::OpenMode::read_no_follow;
+    if (writing && !failed_ && path.file_name().value_or("").starts_with(prefix_)) {
+      failed_ = true;
+      return Error::io(5, "Input/output error");
+    }
+    return FileSystemWrapper::open(path, mode);
+  }
+
+ private:
+  std::string prefix_;
+  bool failed_ = false;
+};
 
 Result<std::string> run(platform::Machine& machine, const NetworkConfig& config, int argc,
                         char** argv) {
@@ -79,6 +105,11 @@ int main(int argc, char** argv) {
   if (!opened.ok())
     return report(Result<std::string>(std::move(opened).error()));
   testing::InstallMachine machine(**opened);
+  std::optional<FailFirstWriteOf> failing;
+  if (const char* prefix = std::getenv("TRACKER_HELPER_FAIL_FIRST_WRITE_OF")) {
+    failing.emplace((*opened)->files(), prefix);
+    machine.files_override = &*failing;
+  }
   const NetworkConfig config = load_network_config();
   return report(run(machine, config, argc, argv));
 }
