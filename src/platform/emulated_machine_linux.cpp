@@ -35,6 +35,7 @@ struct ProcessSettings {
   std::optional<std::uint32_t> process_parent;
 };
 
+#if defined(ROVENDAL_TESTING)
 // A pid written in decimal, as a test gives it.
 std::optional<std::uint32_t> parse_process_id(std::string_view text) {
   std::uint64_t value = 0;
@@ -49,6 +50,7 @@ std::optional<std::uint32_t> parse_process_id(std::string_view text) {
     return std::nullopt;
   return static_cast<std::uint32_t>(value);
 }
+#endif
 
 ProcessSettings read_process_settings() {
   ProcessSettings settings;
