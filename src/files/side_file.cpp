@@ -101,11 +101,16 @@ void discard_backup(platform::FileSystem& files, const platform::WinPath& backup
 
 Result<void> write_side_file(platform::FileSystem& files, const platform::WinPath& path,
                              const FileContent& content, PendingSyncs& syncs) {
-  auto removed = files.remove_file(path);
-  if (!removed.ok() && removed.error().kind() != ErrorKind::not_found) {
-    return std::move(removed).error();
+  auto created = files.open(path, platform::OpenMode::create_new);
+  if (!created.ok() && created.error().kind() == ErrorKind::already_exists) {
+    // Something is in the way (a leftover, or a link planted there): it goes itself, and the
+    // file is created exclusively again.
+    auto removed = files.remove_file(path);
+    if (!removed.ok() && removed.error().kind() != ErrorKind::not_found)
+      return std::move(removed).error();
+    created = files.open(path, platform::OpenMode::create_new);
   }
-  ROVENDAL_ASSIGN_OR_RETURN(auto target, files.open(path, platform::OpenMode::create_new));
+  ROVENDAL_ASSIGN_OR_RETURN(auto target, std::move(created));
   auto filled = fill(files, content, *target);
   if (!filled.ok()) {
     (void)target->close();

@@ -35,10 +35,11 @@ std::optional<platform::WinPath> backup_side_folder(const platform::WinPath& bac
 // Deletes a backup and the side folder that holds it, if any; failures are ignored.
 void discard_backup(platform::FileSystem& files, const platform::WinPath& backup);
 
-// Writes `content` to `path` as a new file of this call: an entry already at that name is deleted
-// first (a link goes itself) and the file is then created exclusively, so nothing is ever written
-// through a planted link. Its data is flushed to the disk before this returns. On failure the path
-// may hold a partial file. A transaction writes its stage files and its backup copies this way.
+// Writes `content` to `path` as a new file of this call: the file is created exclusively, and when
+// an entry is already at that name, that entry is deleted (a link goes itself) and the file created
+// exclusively again, so nothing is ever written through a planted link. Its data is flushed to the
+// disk before this returns. On failure the path may hold a partial file. A transaction writes its
+// stage files and its backup copies this way.
 Result<void> write_side_file(platform::FileSystem& files, const platform::WinPath& path,
                              const FileContent& content);
 // The same, except that the written file is handed to `syncs` rather than flushed here.
