@@ -12,7 +12,7 @@
 //   rovendal-bench-install [--runs N] [--shapes small,large,huge,mixed] [--installer PATH]
 //
 // Shapes: small = 100 files of 4 KiB; large = 4 files of 200 MB in all; huge = one 1 GB file;
-// mixed = 96 files of 4 KiB and one of 200 MB. Default: 5 runs of each shape; the installer is
+// mixed = 96 files of 4 KiB and one of 200 MB. Default: 9 runs of each shape; the installer is
 // the one built beside this program.
 
 #include <fcntl.h>
@@ -240,7 +240,7 @@ bench::Run run_tools(const std::vector<BenchFile>& files, const std::string& fol
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 5;
+  int runs = 9;
   std::string wanted = "small,large,huge,mixed";
   std::string installer =
       (fs::path(argv[0]).parent_path() / "../../app/rovendal-installer").string();
