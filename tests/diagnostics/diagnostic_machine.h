@@ -34,12 +34,13 @@ inline constexpr std::int64_t kNow = 1741338301;
 // as running games.
 class FixedClockMachine final : public platform::Machine {
  public:
-  explicit FixedClockMachine(platform::Machine& real) : real_(real), processes_(real.processes()) {}
+  explicit FixedClockMachine(platform::Machine& real)
+      : real_(real), processes_(test_support::own_child_processes()) {}
   platform::FileSystem& files() override { return real_.files(); }
   platform::Registry& registry() override { return real_.registry(); }
   platform::Environment& environment() override { return real_.environment(); }
   platform::KnownFolders& known_folders() override { return real_.known_folders(); }
-  platform::ProcessList& processes() override { return processes_; }
+  platform::ProcessList& processes() override { return *processes_; }
   platform::ProcessRunner& runner() override { return real_.runner(); }
   Clock& clock() override { return clock_; }
   platform::Accounts& accounts() override { return real_.accounts(); }
@@ -47,7 +48,7 @@ class FixedClockMachine final : public platform::Machine {
 
  private:
   platform::Machine& real_;
-  test_support::OwnChildProcesses processes_;
+  std::unique_ptr<platform::ProcessList> processes_;
   test_support::FixedClock clock_{kNow};
 };
 

@@ -4,6 +4,7 @@
 // process: the installer's registered executable is the running one, and the file system can be
 // swapped for one that injects faults.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,20 +23,20 @@ inline constexpr std::string_view kRegisteredInstaller =
 class InstallMachine final : public platform::MachineWrapper {
  public:
   explicit InstallMachine(platform::Machine& inner)
-      : MachineWrapper(inner), processes_(inner.processes()) {}
+      : MachineWrapper(inner), processes_(test_support::own_child_processes()) {}
 
   platform::FileSystem* files_override = nullptr;
 
   platform::FileSystem& files() override {
     return files_override != nullptr ? *files_override : MachineWrapper::files();
   }
-  platform::ProcessList& processes() override { return processes_; }
+  platform::ProcessList& processes() override { return *processes_; }
   Result<platform::WinPath> current_executable() override {
     return platform::WinPath(std::string(kRegisteredInstaller));
   }
 
  private:
-  test_support::OwnChildProcesses processes_;
+  std::unique_ptr<platform::ProcessList> processes_;
 };
 
 }  // namespace rovendal::tracker::testing
