@@ -7,7 +7,6 @@
 #include "releases/release_commands.h"
 #include "services/error_log.h"
 #include "services/installer_settings.h"
-#include "services/not_available.h"
 #include "shell/command_reply.h"
 #include "shell/platform_info.h"
 #include "steam/steam_commands.h"
@@ -27,10 +26,6 @@ namespace {
   if (!ROVENDAL_CONCAT(arg_, __LINE__).ok())                            \
     return reject_text(ROVENDAL_CONCAT(arg_, __LINE__).error().text()); \
   decl = std::move(ROVENDAL_CONCAT(arg_, __LINE__)).value()
-
-CommandReply reject_not_available(std::string_view what) {
-  return reject_text(services::not_available_text(what));
-}
 
 // ---- installer settings, version, platform ----
 
@@ -209,8 +204,6 @@ CommandReply apply_installer_update(const CommandCall& call) {
 // ---- Steam account and tracker settings ----
 
 CommandReply connect_steam(const CommandCall& call) {
-  if (call.context.steam_sign_in == nullptr)
-    return reject_not_available("Steam sign-in");
   const steam::SignInContext context{
       *call.context.machine, *call.context.network, *call.context.steam_sign_in,
       call.events,           call.context.open_url, call.context.steam_sign_in_timings};
@@ -222,14 +215,11 @@ CommandReply connect_steam(const CommandCall& call) {
 
 CommandReply cancel_steam_connect(const CommandCall& call) {
   // Wakes a sign-in that waits right now; nothing is remembered for a later one.
-  if (call.context.steam_sign_in != nullptr)
-    steam::cancel_steam_connect(*call.context.steam_sign_in);
+  steam::cancel_steam_connect(*call.context.steam_sign_in);
   return reply_null();
 }
 
 CommandReply reopen_steam_sign_in(const CommandCall& call) {
-  if (call.context.steam_sign_in == nullptr)
-    return reject_text("No Steam sign-in is in progress");
   return reply_null_or_text(steam::reopen_steam_sign_in(
       *call.context.machine, *call.context.steam_sign_in, call.context.open_url));
 }
