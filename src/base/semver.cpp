@@ -1,5 +1,7 @@
 #include "base/semver.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace rovendal {
@@ -150,6 +152,29 @@ class SemverParser {
   std::size_t pos_ = 0;
 };
 
+bool is_number(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), is_digit);
+}
+
+// Two digit strings by the numbers they stand for, however long.
+std::strong_ordering compare_numbers(std::string_view a, std::string_view b) {
+  a.remove_prefix(std::min(a.find_first_not_of('0'), a.size()));
+  b.remove_prefix(std::min(b.find_first_not_of('0'), b.size()));
+  if (a.size() != b.size())
+    return a.size() <=> b.size();
+  return a.compare(b) <=> 0;
+}
+
+std::strong_ordering compare_build_identifiers(std::string_view a, std::string_view b) {
+  const bool a_numeric = is_number(a);
+  const bool b_numeric = is_number(b);
+  if (a_numeric != b_numeric)
+    return a_numeric ? std::strong_ordering::less : std::strong_ordering::greater;
+  if (a_numeric)
+    return compare_numbers(a, b);
+  return a.compare(b) <=> 0;
+}
+
 }  // namespace
 
 std::string Semver::to_string() const {
@@ -193,6 +218,17 @@ std::strong_ordering compare_semver(const Semver& a, const Semver& b) {
     }
   }
   return a.pre_release.size() <=> b.pre_release.size();
+}
+
+std::strong_ordering rank_semver(const Semver& a, const Semver& b) {
+  if (const auto order = compare_semver(a, b); order != 0)
+    return order;
+  const std::size_t common = std::min(a.build.size(), b.build.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    if (const auto order = compare_build_identifiers(a.build[i], b.build[i]); order != 0)
+      return order;
+  }
+  return a.build.size() <=> b.build.size();
 }
 
 }  // namespace rovendal

@@ -40,4 +40,10 @@ Result<Semver> parse_semver(std::string_view text);
 // pre-release identifiers in turn. Build metadata does not count.
 std::strong_ordering compare_semver(const Semver& a, const Semver& b);
 
+// How the program ranks two releases: precedence, then build metadata as the last tie-break, so
+// that a rebuilt release still ranks above the one it replaces. No build metadata ranks below
+// any; identifiers compare left to right, numeric ones by value (leading zeros allowed) and below
+// alphanumeric ones, those by their ASCII bytes; a list that the other begins with ranks below it.
+std::strong_ordering rank_semver(const Semver& a, const Semver& b);
+
 }  // namespace rovendal

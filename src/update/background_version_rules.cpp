@@ -18,39 +18,6 @@ bool all_digits(std::string_view text) {
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Two digit strings by the numbers they stand for, however long.
-std::strong_ordering compare_numbers(std::string_view a, std::string_view b) {
-  const auto significant = [](std::string_view digits) {
-    const std::size_t first = digits.find_first_not_of('0');
-    return first == std::string_view::npos ? std::string_view() : digits.substr(first);
-  };
-  a = significant(a);
-  b = significant(b);
-  if (a.size() != b.size())
-    return a.size() <=> b.size();
-  return a.compare(b) <=> 0;
-}
-
-std::strong_ordering compare_build_identifiers(std::string_view a, std::string_view b) {
-  const bool a_numeric = all_digits(a);
-  const bool b_numeric = all_digits(b);
-  if (a_numeric && b_numeric)
-    return compare_numbers(a, b);
-  if (a_numeric != b_numeric)
-    return a_numeric ? std::strong_ordering::less : std::strong_ordering::greater;
-  return a.compare(b) <=> 0;
-}
-
-std::strong_ordering compare_build(const std::vector<std::string>& a,
-                                   const std::vector<std::string>& b) {
-  const std::size_t common = std::min(a.size(), b.size());
-  for (std::size_t index = 0; index < common; ++index) {
-    if (auto order = compare_build_identifiers(a[index], b[index]); order != 0)
-      return order;
-  }
-  return a.size() <=> b.size();
-}
-
 std::optional<std::uint32_t> read_part(std::string_view piece) {
   if (!piece.empty() && piece.front() == '+')
     piece.remove_prefix(1);
@@ -71,19 +38,13 @@ std::uint32_t part_or_zero(const std::vector<std::uint32_t>& parts, std::size_t 
 
 }  // namespace
 
-std::strong_ordering rank_release_versions(const Semver& a, const Semver& b) {
-  if (auto order = compare_semver(a, b); order != 0)
-    return order;
-  return compare_build(a.build, b.build);
-}
-
 Result<bool> is_update_available(const tracker::InstalledMetadata& installed,
                                  std::string_view latest_version,
                                  const std::optional<std::string>& latest_build_id) {
   ROVENDAL_ASSIGN_OR_RETURN(const Semver latest, parse_semver(without_leading_v(latest_version)));
   ROVENDAL_ASSIGN_OR_RETURN(const Semver current,
                             parse_semver(without_leading_v(installed.version)));
-  const std::strong_ordering order = rank_release_versions(latest, current);
+  const std::strong_ordering order = rank_semver(latest, current);
   if (order > 0)
     return true;
   // The same release rebuilt: only a build id that the installed release lacks makes it new.

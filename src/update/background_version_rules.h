@@ -13,16 +13,10 @@
 
 namespace rovendal::update {
 
-// How the background update ranks two releases: Semantic Versioning 2.0.0 precedence, then build
-// metadata as the last tie-break (none below any; identifiers left to right, numeric ones by value
-// and below alphanumeric ones, alphanumeric ones by ASCII; a list that the other begins with ranks
-// below it).
-std::strong_ordering rank_release_versions(const Semver& a, const Semver& b);
-
-// Whether `latest` should replace `installed`: a higher rank, or the very same version (build
-// metadata included) published with a build id that the installed release does not have. Both
-// versions are read after their leading lower-case "v"s; a version that does not parse is the
-// error.
+// Whether `latest` should replace `installed`: a higher rank by rank_semver, or the very same
+// version (build metadata included) published with a build id that the installed release does not
+// have. Both versions are read after their leading lower-case "v"s; a version that does not parse
+// is the error.
 Result<bool> is_update_available(const tracker::InstalledMetadata& installed,
                                  std::string_view latest_version,
                                  const std::optional<std::string>& latest_build_id);

@@ -33,27 +33,6 @@ bool is_sha256_text(std::string_view text) {
          });
 }
 
-bool all_digits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Numeric identifiers by value (leading zeros are allowed in build metadata), below alphanumeric
-// ones, which compare by their bytes.
-std::strong_ordering compare_build_identifier(std::string_view a, std::string_view b) {
-  const bool a_numeric = all_digits(a);
-  const bool b_numeric = all_digits(b);
-  if (a_numeric != b_numeric)
-    return a_numeric ? std::strong_ordering::less : std::strong_ordering::greater;
-  if (a_numeric) {
-    a.remove_prefix(std::min(a.find_first_not_of('0'), a.size()));
-    b.remove_prefix(std::min(b.find_first_not_of('0'), b.size()));
-    if (a.size() != b.size())
-      return a.size() <=> b.size();
-  }
-  return a.compare(b) <=> 0;
-}
-
 }  // namespace
 
 Result<Url> installer_update_index_url(std::string_view release_store_url) {
@@ -103,21 +82,10 @@ Result<Semver> parse_installer_version(std::string_view text) {
   return parse_semver(text);
 }
 
-std::strong_ordering rank_versions(const Semver& a, const Semver& b) {
-  if (const auto order = compare_semver(a, b); order != 0)
-    return order;
-  const std::size_t shared = std::min(a.build.size(), b.build.size());
-  for (std::size_t i = 0; i < shared; ++i) {
-    if (const auto order = compare_build_identifier(a.build[i], b.build[i]); order != 0)
-      return order;
-  }
-  return a.build.size() <=> b.build.size();
-}
-
 Result<bool> is_newer_installer(std::string_view offered, std::string_view running) {
   ROVENDAL_ASSIGN_OR_RETURN(Semver offered_version, parse_installer_version(offered));
   ROVENDAL_ASSIGN_OR_RETURN(Semver running_version, parse_installer_version(running));
-  return rank_versions(offered_version, running_version) > 0;
+  return rank_semver(offered_version, running_version) > 0;
 }
 
 }  // namespace rovendal::update

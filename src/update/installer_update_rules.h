@@ -38,12 +38,8 @@ Result<std::string> validate_installer_update_metadata(const InstallerUpdateInde
 // A version text with its leading "v" characters stripped, parsed as Semantic Versioning 2.0.0.
 Result<Semver> parse_installer_version(std::string_view text);
 
-// Semantic Versioning precedence, then build metadata as the last tie-break (none ranks below
-// any; identifiers left to right, numeric ones by value and below alphanumeric ones, those by
-// ASCII order; a list that the other begins with ranks below it).
-std::strong_ordering rank_versions(const Semver& a, const Semver& b);
-
-// True when `offered` ranks above `running`; a version that does not parse is the error.
+// True when `offered` ranks above `running` by rank_semver (so a rebuild with later build
+// metadata is newer); a version that does not parse is the error.
 Result<bool> is_newer_installer(std::string_view offered, std::string_view running);
 
 }  // namespace rovendal::update

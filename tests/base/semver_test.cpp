@@ -45,5 +45,22 @@ TEST(SemverTest, PrecedenceFollowsTheSpecification) {
   EXPECT_TRUE(compare_semver(*parse_semver("1.0.0+a"), *parse_semver("1.0.0+b")) == 0);
 }
 
+TEST(SemverTest, RankTakesBuildMetadataAsTheLastTieBreak) {
+  const char* ascending[] = {"1.0.0-rc.1+9", "1.0.0",     "1.0.0+0",     "1.0.0+1",
+                             "1.0.0+2",      "1.0.0+10",  "1.0.0+010.a", "1.0.0+a",
+                             "1.0.0+a.1",    "1.0.0+a.b", "1.0.0+b",     "1.0.1"};
+  for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
+    const Semver low = *parse_semver(ascending[i]);
+    const Semver high = *parse_semver(ascending[i + 1]);
+    EXPECT_TRUE(rank_semver(low, high) < 0) << ascending[i] << " < " << ascending[i + 1];
+    EXPECT_TRUE(rank_semver(high, low) > 0) << ascending[i + 1] << " > " << ascending[i];
+  }
+  // Numeric identifiers compare by value, leading zeros included.
+  for (const auto& [a, b] : {std::pair{"1.0.0+7", "1.0.0+007"}, std::pair{"1.0.0+0", "1.0.0+000"},
+                             std::pair{"1.0.0+a.1", "1.0.0+a.1"}}) {
+    EXPECT_TRUE(rank_semver(*parse_semver(a), *parse_semver(b)) == 0) << a << " = " << b;
+  }
+}
+
 }  // namespace
 }  // namespace rovendal
