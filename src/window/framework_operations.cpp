@@ -1,6 +1,8 @@
 #include "window/framework_operations.h"
 
+#include <array>
 #include <cctype>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -90,6 +92,184 @@ bool is_separator(char c) {
   return c == '\\' || c == '/';
 }
 
+// One granted operation as its handler sees it. `reply` is called exactly once.
+struct OperationCall {
+  FrameworkHost& host;
+  long long& next_listener_id;
+  const json& args;
+  const shell::ReplyCallback& reply;
+};
+
+using OperationHandler = void (*)(const OperationCall& call);
+
+// ---- window: every operation names the window, and only "main" exists ----
+
+template <OperationHandler body>
+void on_main_window(const OperationCall& call) {
+  const std::string label = text_arg(call.args, "label", "main");
+  if (label != "main") {
+    call.reply(reply_error("window not found: " + label));
+    return;
+  }
+  body(call);
+}
+
+void show_window(const OperationCall& call) {
+  call.host.show_window();
+  call.reply(reply_value(nullptr));
+}
+
+void focus_window(const OperationCall& call) {
+  call.host.focus_window();
+  call.reply(reply_value(nullptr));
+}
+
+void window_visible(const OperationCall& call) {
+  call.reply(reply_value(call.host.window_visible()));
+}
+
+void window_focused(const OperationCall& call) {
+  call.reply(reply_value(call.host.window_focused()));
+}
+
+void window_title(const OperationCall& call) {
+  call.reply(reply_value("Rovendal Manager"));
+}
+
+void window_inner_size(const OperationCall& call) {
+  call.reply(reply_value({{"width", 1000}, {"height", 650}}));
+}
+
+// ---- events ----
+// Events reach every handler the page registered through its own bridge; the ids only let the
+// page pair listen with unlisten.
+
+void listen(const OperationCall& call) {
+  call.reply(reply_value(call.next_listener_id++));
+}
+
+void unlisten(const OperationCall& call) {
+  call.reply(reply_value(nullptr));
+}
+
+// ---- dialogs ----
+
+void confirm(const OperationCall& call) {
+  ConfirmRequest request{text_arg(call.args, "title", "Rovendal Manager"),
+                         text_arg(call.args, "message"), text_arg(call.args, "kind", "info")};
+  call.host.confirm(request, [reply = call.reply](bool yes) { reply(reply_value(yes)); });
+}
+
+// Answers the chosen paths as Windows paths: one, a list when several were allowed, or null when
+// the dialog was cancelled.
+void choose_files(const OperationCall& call, FileDialogRequest request) {
+  request.title = text_arg(call.args, "title");
+  request.filters = filters_arg(call.args);
+  apply_default_path(call.host, text_arg(call.args, "defaultPath"), request);
+  const bool multiple = request.multiple;
+  FrameworkHost* host = &call.host;
+  call.host.choose_files(request,
+                         [reply = call.reply, multiple, host](std::vector<std::string> chosen) {
+                           if (chosen.empty()) {
+                             reply(reply_value(nullptr));
+                             return;
+                           }
+                           if (!multiple) {
+                             reply(reply_value(host->windows_path_of(chosen.front())));
+                             return;
+                           }
+                           json paths = json::array();
+                           for (const std::string& path : chosen)
+                             paths.push_back(host->windows_path_of(path));
+                           reply(reply_value(paths));
+                         });
+}
+
+void open_dialog(const OperationCall& call) {
+  FileDialogRequest request;
+  if (bool_arg(call.args, "directory"))
+    request.kind = FileDialogRequest::Kind::open_folder;
+  request.multiple = bool_arg(call.args, "multiple");
+  choose_files(call, std::move(request));
+}
+
+void save_dialog(const OperationCall& call) {
+  FileDialogRequest request;
+  request.kind = FileDialogRequest::Kind::save_file;
+  choose_files(call, std::move(request));
+}
+
+// ---- paths ----
+
+void resolve_directory(const OperationCall& call) {
+  const std::string directory = text_arg(call.args, "directory");
+  if (directory != "Desktop") {
+    call.reply(reply_error("The folder " + directory + " is not available"));
+    return;
+  }
+  Result<std::string> desktop = call.host.desktop_folder();
+  call.reply(desktop.ok() ? reply_value(*desktop) : reply_error(desktop.error().text()));
+}
+
+void join_paths(const OperationCall& call) {
+  std::vector<std::string> parts;
+  auto it = call.args.find("paths");
+  if (it != call.args.end() && it->is_array()) {
+    for (const json& part : *it) {
+      if (part.is_string())
+        parts.push_back(part.get<std::string>());
+    }
+  }
+  call.reply(reply_value(join_windows_path(parts)));
+}
+
+// ---- opener ----
+
+// The address was already checked against the grant's scope.
+void open_url(const OperationCall& call) {
+  Result<void> opened = call.host.open_in_browser(text_arg(call.args, "url"));
+  call.reply(opened.ok() ? reply_value(nullptr) : reply_error(opened.error().text()));
+}
+
+struct OperationEntry {
+  std::string_view module;
+  std::string_view operation;
+  OperationHandler run;
+};
+
+// Every operation of the window's grant, and what answers it.
+constexpr std::array kOperations = {
+    OperationEntry{"window", "show", on_main_window<show_window>},
+    OperationEntry{"window", "set_focus", on_main_window<focus_window>},
+    OperationEntry{"window", "is_visible", on_main_window<window_visible>},
+    OperationEntry{"window", "is_focused", on_main_window<window_focused>},
+    OperationEntry{"window", "title", on_main_window<window_title>},
+    OperationEntry{"window", "inner_size", on_main_window<window_inner_size>},
+    OperationEntry{"event", "listen", listen},
+    OperationEntry{"event", "unlisten", unlisten},
+    OperationEntry{"dialog", "open", open_dialog},
+    OperationEntry{"dialog", "save", save_dialog},
+    OperationEntry{"dialog", "confirm", confirm},
+    OperationEntry{"path", "resolve_directory", resolve_directory},
+    OperationEntry{"path", "join", join_paths},
+    OperationEntry{"opener", "open_url", open_url},
+};
+
+const OperationEntry* find_operation(const FrameworkOperation& operation) {
+  for (const OperationEntry& entry : kOperations) {
+    if (entry.module == operation.module && entry.operation == operation.operation)
+      return &entry;
+  }
+  return nullptr;
+}
+
+json args_object(const std::string& args_json) {
+  json args = json::parse(args_json.empty() ? "{}" : args_json, nullptr, false);
+  if (args.is_discarded() || !args.is_object())
+    return json::object();
+  return args;
+}
+
 }  // namespace
 
 std::string join_windows_path(const std::vector<std::string>& parts) {
@@ -114,10 +294,7 @@ std::string join_windows_path(const std::vector<std::string>& parts) {
 
 void FrameworkOperations::handle(const FrameworkOperation& operation, const std::string& args_json,
                                  shell::ReplyCallback reply) {
-  json args = json::parse(args_json.empty() ? "{}" : args_json, nullptr, false);
-  if (args.is_discarded() || !args.is_object())
-    args = json::object();
-
+  const json args = args_object(args_json);
   std::optional<std::string> url;
   if (operation.module == "opener")
     url = text_arg(args, "url");
@@ -125,107 +302,13 @@ void FrameworkOperations::handle(const FrameworkOperation& operation, const std:
     reply(reply_error(*refusal));
     return;
   }
-
-  const std::string& module = operation.module;
-  const std::string& name = operation.operation;
-
-  if (module == "window") {
-    std::string label = text_arg(args, "label", "main");
-    if (label != "main") {
-      reply(reply_error("window not found: " + label));
-    } else if (name == "show") {
-      host_.show_window();
-      reply(reply_value(nullptr));
-    } else if (name == "set_focus") {
-      host_.focus_window();
-      reply(reply_value(nullptr));
-    } else if (name == "is_visible") {
-      reply(reply_value(host_.window_visible()));
-    } else if (name == "is_focused") {
-      reply(reply_value(host_.window_focused()));
-    } else if (name == "title") {
-      reply(reply_value("Rovendal Manager"));
-    } else {  // inner_size
-      reply(reply_value({{"width", 1000}, {"height", 650}}));
-    }
+  const OperationEntry* entry = find_operation(operation);
+  if (entry == nullptr) {
+    // The grant and the table list the same operations; one granted without a handler is refused.
+    reply(reply_error(operation.module + "." + operation.operation + " has no handler"));
     return;
   }
-
-  if (module == "event") {
-    // Events reach every handler the page registered through its own bridge; the ids only let the
-    // page pair listen with unlisten.
-    if (name == "listen") {
-      reply(reply_value(next_listener_id_++));
-    } else {
-      reply(reply_value(nullptr));
-    }
-    return;
-  }
-
-  if (module == "dialog" && name == "confirm") {
-    ConfirmRequest request{text_arg(args, "title", "Rovendal Manager"), text_arg(args, "message"),
-                           text_arg(args, "kind", "info")};
-    host_.confirm(request, [reply](bool yes) { reply(reply_value(yes)); });
-    return;
-  }
-
-  if (module == "dialog") {
-    FileDialogRequest request;
-    if (name == "save") {
-      request.kind = FileDialogRequest::Kind::save_file;
-    } else if (bool_arg(args, "directory")) {
-      request.kind = FileDialogRequest::Kind::open_folder;
-    }
-    request.multiple = name == "open" && bool_arg(args, "multiple");
-    request.title = text_arg(args, "title");
-    request.filters = filters_arg(args);
-    apply_default_path(host_, text_arg(args, "defaultPath"), request);
-    bool multiple = request.multiple;
-    FrameworkHost* host = &host_;
-    host_.choose_files(request, [reply, multiple, host](std::vector<std::string> chosen) {
-      if (chosen.empty()) {
-        reply(reply_value(nullptr));
-        return;
-      }
-      if (!multiple) {
-        reply(reply_value(host->windows_path_of(chosen.front())));
-        return;
-      }
-      json paths = json::array();
-      for (const std::string& path : chosen)
-        paths.push_back(host->windows_path_of(path));
-      reply(reply_value(paths));
-    });
-    return;
-  }
-
-  if (module == "path" && name == "resolve_directory") {
-    std::string directory = text_arg(args, "directory");
-    if (directory != "Desktop") {
-      reply(reply_error("The folder " + directory + " is not available"));
-      return;
-    }
-    Result<std::string> desktop = host_.desktop_folder();
-    reply(desktop.ok() ? reply_value(*desktop) : reply_error(desktop.error().text()));
-    return;
-  }
-
-  if (module == "path") {  // join
-    std::vector<std::string> parts;
-    auto it = args.find("paths");
-    if (it != args.end() && it->is_array()) {
-      for (const json& part : *it) {
-        if (part.is_string())
-          parts.push_back(part.get<std::string>());
-      }
-    }
-    reply(reply_value(join_windows_path(parts)));
-    return;
-  }
-
-  // opener.open_url, its address already checked against the grant's scope.
-  Result<void> opened = host_.open_in_browser(*url);
-  reply(opened.ok() ? reply_value(nullptr) : reply_error(opened.error().text()));
+  entry->run(OperationCall{host_, next_listener_id_, args, reply});
 }
 
 }  // namespace rovendal::window

@@ -96,6 +96,20 @@ TEST_F(Operations, ShowsAndFocusesOnlyTheMainWindow) {
   EXPECT_EQ(host.focused, 1);
 }
 
+TEST_F(Operations, AnswersTheMainWindowsQueries) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"window|is_visible", "true"},
+      {"window|is_focused", "false"},
+      {"window|title", R"("Rovendal Manager")"},
+      {"window|inner_size", R"({"height":650,"width":1000})"},
+  };
+  for (const auto& [name, answer] : cases) {
+    EXPECT_EQ(call(name, R"({"label":"main"})").json, answer) << name;
+    EXPECT_EQ(call(name, R"({"label":"other"})").json, R"("window not found: other")") << name;
+  }
+  EXPECT_EQ(call("window|title").json, R"("Rovendal Manager")");  // "main" when no label is given
+}
+
 TEST_F(Operations, OpensOnlyTheProductSite) {
   EXPECT_EQ(call("opener|open_url", R"({"url":"https://rovendal.app/"})").json, "null");
   shell::CommandReply refused = call("opener|open_url", R"({"url":"https://evil.example/"})");
