@@ -2,6 +2,7 @@
 #include <limits>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "diagnostics/diagnostic_json.h"
 #include "diagnostics/diagnostic_text.h"
@@ -39,29 +40,16 @@ InstallerFacts installer() {
   return InstallerFacts{"1.2.2", "Windows", std::nullopt, std::nullopt, {}};
 }
 
-TEST(ReportFormat, JsonNumbersIdentitiesAndEmptyLists) {
+// The golden reports pin the layout; an age that is not a number appears in none of them.
+TEST(ReportFormat, JsonWritesAnAgeThatIsNotANumberAsNull) {
   DiagnosticReport report;
   report.steam_games.resize(2);
-  GameFacts game;
-  game.log_age_minutes = 7.0;
-  report.game = game;
   report.game_logs.push_back(
       GameLogEntry{"Euro Truck Simulator 2", platform::WinPath("C:\\a"), "Game/x", std::nan("")});
   const std::string text =
       write_diagnostic_json(report, installer(), platform::WinPath("C:\\out\\p.zip"), false);
-  EXPECT_NE(text.find("\"freshness_limit_minutes\": 20.0,"), std::string::npos);
-  EXPECT_NE(text.find("\"age_minutes\": 7.0,"), std::string::npos);
-  EXPECT_NE(text.find("\"age_minutes\": null\n"), std::string::npos);
-  EXPECT_NE(text.find("\"companies\": [],"), std::string::npos);
-  EXPECT_NE(
-      text.find(
-          "\"local_steam\": {\n      \"steam_id\": null,\n      \"display_name\": null\n    }"),
-      std::string::npos);
-  EXPECT_NE(
-      text.find("\"rovendal_log\": {\n      \"steam_id\": null,\n      \"username\": null\n    }"),
-      std::string::npos);
-  EXPECT_NE(text.find("\"diagnostics_folder\": \"C:\\\\out\""), std::string::npos);
-  EXPECT_EQ(text.back(), '}');
+  const nlohmann::json written = nlohmann::json::parse(text);
+  EXPECT_TRUE(written["game_logs"][0]["age_minutes"].is_null()) << text;
 }
 
 TEST(ReportFormat, JsonEscapesControlCharactersInLowerCaseHex) {

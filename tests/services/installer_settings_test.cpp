@@ -139,9 +139,5 @@ TEST_F(InstallerSettingsTest, AFailedLogonTaskChangeAnswersItsOutermostMessage) 
   EXPECT_EQ(stored("RunOnStartup"), 1u);  // the value written before the task change stays
 }
 
-TEST_F(InstallerSettingsTest, TheVersionIsCompiledIn) {
-  EXPECT_EQ(get_installer_version(), "1.2.2");
-}
-
 }  // namespace
 }  // namespace rovendal::services

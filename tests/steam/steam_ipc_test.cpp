@@ -78,32 +78,16 @@ TEST_F(SteamIpcTest, SignInThroughTheBrowserStoresAndShowsTheConnection) {
   EXPECT_EQ(log_text(), "");
 }
 
-TEST_F(SteamIpcTest, ProviderFaultsEndTheSignInAsTheyShould) {
+// The provider's outcomes are each tried in sign_in_test; this one shows a fault's answer and its
+// log reaching the page through the program.
+TEST_F(SteamIpcTest, AProviderFaultEndsTheSignInThroughTheProgram) {
   IpcSession session(environment(ROVENDAL_BROWSER_STAND_IN));
-  const std::pair<nlohmann::json, std::string> cases[] = {
-      {{{"login", "cancel"}}, "Steam sign-in was cancelled."},
-      {{{"confirm", "invalid"}},
-       logged("Steam did not confirm the sign-in. Try connecting again.")},
-      {{{"confirm", "oversized"}}, logged("Steam returned an unexpected confirmation response.")},
-      {{{"confirm", "over_declared"}},
-       logged("Steam returned an unexpected confirmation response.")},
-      {{{"claimed_id", provider_->origin() + "/openid/id/" + std::string(kId) + "0"}},
-       logged("Steam did not return a valid Steam account ID.")},
-  };
-  for (const auto& [script, answer] : cases) {
-    SCOPED_TRACE(script.dump());
-    provider_->script(script);
-    EXPECT_EQ(session.call_and_wait("connect_steam")["err"], answer);
-    EXPECT_EQ(session.call_and_wait("get_steam_connection")["ok"], nullptr);
-  }
-  provider_->script({{"confirm", "status_500"}});
-  const std::string failed = session.call_and_wait("connect_steam")["err"];
-  EXPECT_TRUE(
-      failed.starts_with("Steam could not confirm the sign-in: HTTP status server error "
-                         "(500 Internal Server Error)"))
-      << failed;
+  provider_->script({{"confirm", "invalid"}});
+  EXPECT_EQ(session.call_and_wait("connect_steam")["err"],
+            logged("Steam did not confirm the sign-in. Try connecting again."));
+  EXPECT_EQ(session.call_and_wait("get_steam_connection")["ok"], nullptr);
   EXPECT_EQ(session.finish(), 0);
-  EXPECT_EQ(log_text().find("cancelled"), std::string::npos) << log_text();
+  EXPECT_NE(log_text().find("connect Steam"), std::string::npos) << log_text();
 }
 
 TEST_F(SteamIpcTest, CancelReopenAndASecondSignIn) {
