@@ -1,13 +1,12 @@
 #include "base/crash_point.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+
+#include "base/abrupt_exit.h"
 
 namespace rovendal {
 
@@ -102,9 +101,7 @@ void crash_point(std::string_view name) {
   std::lock_guard lock(state.mutex);
   if (++state.passes < state.plan->pass)
     return;
-  // As a kill would: no destructors, no atexit handlers, no flushing of buffered output.
-  raise(SIGKILL);
-  _exit(137);
+  end_process_as_if_killed();
 }
 
 #endif

@@ -21,7 +21,7 @@
 #include "platform/machine.h"
 #include "support/fixed_clock.h"
 #include "support/host_files.h"
-#include "support/own_child_processes.h"
+#include "support/own_child_processes_linux.h"
 #include "support/temp_machine.h"
 
 namespace rovendal::diagnostics::testing {

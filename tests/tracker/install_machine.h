@@ -11,7 +11,7 @@
 #include "platform/machine.h"
 #include "platform/machine_wrapper.h"
 #include "platform/processes.h"
-#include "support/own_child_processes.h"
+#include "support/own_child_processes_linux.h"
 
 namespace rovendal::tracker::testing {
 
