@@ -1,121 +1,71 @@
 #include "tracker/install/install_release.h"
 
-#include "base/crash_point.h"
-#include "base/http_client.h"
-#include "files/operation_lock.h"
-#include "files/remove_path.h"
 #include "releases/release_resolution.h"
-#include "services/error_log.h"
 #include "tracker/games/game_locations.h"
 #include "tracker/games/installed_locations.h"
-#include "tracker/install/change_guards.h"
-#include "tracker/install/change_recovery.h"
-#include "tracker/install/change_steps.h"
-#include "tracker/install/install_root_guard.h"
-#include "tracker/install/installed_release_source.h"
-#include "tracker/install/release_change.h"
-#include "tracker/rollback/rollback_snapshot.h"
 
 namespace rovendal::tracker {
 
 namespace {
 
-using platform::WinPath;
-
-// The failure as the caller answers it: logged under the environment's label when it has one,
-// while the lock is still held.
-Error answer_failure(InstallEnvironment& environment, const Error& error) {
-  if (!environment.log_label)
-    return error;
-  return Error(services::log_error(environment.machine, *environment.log_label, error));
-}
-
 constexpr std::string_view kStoppedWhileRunning = "Installation stopped while running";
 
-bool needs_snapshot(const std::optional<InstalledMetadata>& installed,
-                    const ManifestResponse& manifest) {
-  return installed &&
-         (installed->version != manifest.version || installed->branch != manifest.branch);
-}
+// The install command's change: the page's answer to a busy lock, no condition to start, the
+// tracker folder prepared before anything is asked of the network, a snapshot only when another
+// release is replaced, and its own finalisation.
+constexpr ReleaseChangePolicy kInstallPolicy{
+    .lock_busy_message = "Another Rovendal install or update is already running",
+    .stop_quietly_when_lock_busy = false,
+    .only_with_automatic_updates = false,
+    .only_over_installed_release = false,
+    .tracker_folder = TrackerFolderStep::before_choosing_release,
+    .running_refusal = kStoppedWhileRunning,
+    .refuse_before_downloads = false,
+    .snapshot = ReleaseSnapshotRule::when_release_differs,
+    .finalization = ReleaseChangeFinalization::install,
+    .after_downloads_crash_point = "install.after_downloads",
+    .after_snapshot_crash_point = "install.after_snapshot",
+};
 
-Result<InstalledMetadata> install_locked(InstallEnvironment& environment,
-                                         const InstallRequest& request,
-                                         BatchFolderScope& batch_folder) {
-  platform::Machine& machine = environment.machine;
-  const NetworkConfig& config = environment.config;
-  ROVENDAL_TRY(
-      recover_interrupted_change(machine, config, environment.sections, kStoppedWhileRunning));
-  ROVENDAL_TRY(prepare_tracker_folder(machine.files()));
-  ROVENDAL_ASSIGN_OR_RETURN(const HttpClient client, HttpClient::build(config));
-  const std::optional<InstalledMetadata> installed = read_installed_metadata(machine, config);
-  ROVENDAL_ASSIGN_OR_RETURN(
-      ManifestResponse manifest,
-      resolve_release(client, config, request.version, request.branch, request.build_id));
-  ROVENDAL_ASSIGN_OR_RETURN(
-      const std::vector<GameLocation> chosen,
-      selected_game_locations(machine.files(), request.ets2_path, request.ats_path));
-  ROVENDAL_ASSIGN_OR_RETURN(std::vector<GameLocation> saved, read_installed_locations(machine));
-  ROVENDAL_ASSIGN_OR_RETURN(const std::vector<GameLocation> locations,
-                            merge_game_locations(std::move(saved), chosen));
-  // The game folders are used long after they were checked: every folder the change works in
-  // inside one of them must still be the very folder checked here.
-  const GameFolderPins pinned(machine.files(), locations);
-  ROVENDAL_ASSIGN_OR_RETURN(const WinPath batch, prepare_download_batch(machine));
-  batch_folder.set(batch);
-  const ProgressReporter* progress = environment.progress ? &environment.progress : nullptr;
-  ROVENDAL_ASSIGN_OR_RETURN(
-      std::vector<PendingReplacement> replacements,
-      download_release_files(machine, config, client, manifest, locations, batch, progress));
-  crash_point("install.after_downloads");
-  ROVENDAL_TRY(refuse_while_running(machine, kStoppedWhileRunning));
+// The release and game folders the page asked for; the saved game folders come first.
+class InstallCommandRequest final : public ReleaseChangeRequest {
+ public:
+  InstallCommandRequest(InstallEnvironment& environment, const InstallRequest& request)
+      : environment_(environment), request_(request) {}
 
-  PendingChange change;
-  change.manifest = manifest;
-  change.locations = locations;
-  change.ets2_folder = request.ets2_path;
-  change.ats_folder = request.ats_path;
-  if (needs_snapshot(installed, manifest)) {
-    ROVENDAL_ASSIGN_OR_RETURN(const ManifestResponse previous,
-                              resolve_installed_release(machine, client, config, *installed));
+  Result<std::optional<ManifestResponse>> choose_release(
+      const HttpClient& client, const std::optional<InstalledMetadata>&) override {
+    ROVENDAL_ASSIGN_OR_RETURN(ManifestResponse release,
+                              resolve_release(client, environment_.config, request_.version,
+                                              request_.branch, request_.build_id));
+    return release;
+  }
+
+  Result<ReleaseChangeFolders> choose_game_folders() override {
+    platform::Machine& machine = environment_.machine;
     ROVENDAL_ASSIGN_OR_RETURN(
-        const WinPath stage,
-        create_rollback_snapshot(machine, config, *installed, previous, manifest, locations));
-    crash_point("install.after_snapshot");
-    change.snapshot_folder = stage.text();
-    auto removals = add_removals(previous, locations, replacements);
-    if (!removals.ok()) {
-      (void)remove_path(machine.files(), stage);
-      return std::move(removals).error();
-    }
+        const std::vector<GameLocation> chosen,
+        selected_game_locations(machine.files(), request_.ets2_path, request_.ats_path));
+    ROVENDAL_ASSIGN_OR_RETURN(std::vector<GameLocation> saved, read_installed_locations(machine));
+    ROVENDAL_ASSIGN_OR_RETURN(std::vector<GameLocation> locations,
+                              merge_game_locations(std::move(saved), chosen));
+    return ReleaseChangeFolders{std::move(locations), request_.ets2_path, request_.ats_path};
   }
-  change.replacements = std::move(replacements);
-  // Asked again right before anything is replaced: the snapshot may have taken a while.
-  auto still_idle = refuse_while_running(machine, kStoppedWhileRunning);
-  auto carried = still_idle.ok() ? carry_out_release_change(machine, config, environment.sections,
-                                                            change, &pinned)
-                                 : still_idle;
-  if (!carried.ok()) {
-    // A snapshot that guarded nothing is dropped; the earlier one stays the user's snapshot.
-    drop_unused_snapshot(machine, change);
-    return std::move(carried).error();
-  }
-  return InstalledMetadata{manifest.version, manifest.branch, manifest.build_id};
-}
+
+ private:
+  InstallEnvironment& environment_;
+  const InstallRequest& request_;
+};
 
 }  // namespace
 
 Result<InstalledMetadata> install_release(InstallEnvironment& environment,
                                           const InstallRequest& request) {
-  auto lock = take_update_lock(environment.machine,
-                               "Another Rovendal install or update is already running");
-  if (!lock.ok())
-    return answer_failure(environment, lock.error());
-  BatchFolderScope batch_folder(environment.machine.files());
-  auto installed = install_locked(environment, request, batch_folder);
-  batch_folder.remove();
-  if (!installed.ok())
-    return answer_failure(environment, installed.error());
-  return installed;
+  InstallCommandRequest install(environment, request);
+  ROVENDAL_ASSIGN_OR_RETURN(std::optional<InstalledMetadata> installed,
+                            run_release_change(environment, kInstallPolicy, install));
+  // The install's policy has no quiet stop and its request always names a release.
+  return std::move(installed).value_or(InstalledMetadata{});
 }
 
 }  // namespace rovendal::tracker

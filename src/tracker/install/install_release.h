@@ -3,12 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "base/critical_sections.h"
-#include "base/network_config.h"
 #include "base/result.h"
-#include "platform/machine.h"
-#include "tracker/install/download_pipeline.h"
 #include "tracker/install/installed_release.h"
+#include "tracker/release_change_operation.h"
 
 namespace rovendal::tracker {
 
@@ -22,15 +19,7 @@ struct InstallRequest {
 };
 
 // What an install works with besides the request.
-struct InstallEnvironment {
-  platform::Machine& machine;
-  const NetworkConfig& config;
-  CriticalSections* sections = nullptr;  // may be null (tools, tests)
-  ProgressReporter progress;             // may be empty
-  // When set, a failure is written to the error log under this label while the lock is still
-  // held, and the answer is the text the log gives back.
-  std::optional<std::string> log_label;
-};
+using InstallEnvironment = ReleaseChangeEnvironment;
 
 // Installs, repairs or replaces the tracker under the operation lock: resolves the release,
 // downloads and verifies every file into this run's batch folder, refuses while a game or the
