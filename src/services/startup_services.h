@@ -25,6 +25,10 @@ class StartupServices {
   // True when a verified installer update is staged; a failure counts as none for the start-up.
   virtual Result<bool> has_pending_installer_update() = 0;
   virtual Result<void> clear_pending_installer_update() = 0;
+  // After a hand-over that reported success: whether the Manager running now has reached the
+  // version of the pending update (true when no record is left). A record that cannot be read or
+  // validated is an error: it never proves an update installed.
+  virtual Result<bool> installer_update_installed() = 0;
 };
 
 // Registers or removes the logon task as the RunOnStartup setting says.

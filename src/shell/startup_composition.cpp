@@ -31,6 +31,7 @@ class ComposedStartupServices final : public services::StartupServices {
   // The Manager's own update answers these (see with_installer_update).
   Result<bool> has_pending_installer_update() override { return false; }
   Result<void> clear_pending_installer_update() override { return success(); }
+  Result<bool> installer_update_installed() override { return true; }
 
  private:
   platform::Machine& machine_;

@@ -39,15 +39,22 @@ void announce_installer_update_failure(platform::Machine& machine, std::string_v
       "Settings and try the update again.");
 }
 
-// `update_pending` was read after the hand-over: reading clears a record whose version is
-// installed by now, so a record still pending after "--installer-updated" means the setup ended
-// well without raising the version. That is no success: the update stays on offer.
-void announce_installer_hand_over(const CommandLine& line, bool update_pending,
-                                  platform::Machine& machine, services::StartupServices& services) {
-  if (line.installer_updated && update_pending) {
-    announce_installer_update_failure(
-        machine, "The silent installer finished but did not install the new Rovendal Manager");
-  } else if (line.installer_updated) {
+// After "--installer-updated" only the versions tell whether the setup installed the update: the
+// setup may end well without raising the version, and a record that cannot be read proves nothing.
+// Either is no success, and the update stays on offer.
+void announce_installer_hand_over(const CommandLine& line, platform::Machine& machine,
+                                  services::StartupServices& services) {
+  if (line.installer_updated) {
+    Result<bool> installed = services.installer_update_installed();
+    if (!installed.ok()) {
+      announce_installer_update_failure(machine, installed.error().text());
+      return;
+    }
+    if (!*installed) {
+      announce_installer_update_failure(
+          machine, "The silent installer finished but did not install the new Rovendal Manager");
+      return;
+    }
     services.clear_pending_installer_update().ok();  // a failure is dropped; the toast still shows
     services::show_toast_notification(machine, "Rovendal Manager Updated",
                                       "Rovendal Manager v" +
@@ -115,13 +122,14 @@ int run_windowed_start(const CommandLine& line, ProcessServices& services) {
   reapply_logon_task(machine, services.startup);
   const bool minimise_on_startup =
       services::read_installer_settings(machine.registry()).minimise_on_startup;
+  // Only keeps the window in sight: an update that cannot be read is not pending.
   const bool update_pending = services.startup.has_pending_installer_update().value_or(false);
 
   StartFlags flags;
   flags.launched_with_startup = line.startup;
   flags.start_minimised = line.startup && minimise_on_startup && !update_pending &&
                           !line.installer_updated && !line.installer_update_failed;
-  announce_installer_hand_over(line, update_pending, machine, services.startup);
+  announce_installer_hand_over(line, machine, services.startup);
 
   int exit_code = kExitSuccess;
   auto app = build_app_context(services, exit_code);

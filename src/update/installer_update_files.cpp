@@ -5,6 +5,7 @@
 #include "base/crash_point.h"
 #include "base/http_get.h"
 #include "base/sha256.h"
+#include "base/utf8.h"
 #include "files/capped_read.h"
 #include "files/installer_location.h"
 #include "files/remove_path.h"
@@ -57,6 +58,16 @@ Result<std::string> hash_open_file(platform::File& file, std::uint64_t expected_
   return digest.hex_digest();
 }
 
+// The record's text. Any local user may plant an entry at its name: a link there is not followed
+// (the record is then unreadable, wherever it points) and a pipe is never waited on.
+Result<std::string> read_record_text(platform::FileSystem& files, const platform::WinPath& record) {
+  ROVENDAL_ASSIGN_OR_RETURN(std::string text,
+                            read_file_capped(files, record, kOneMebibyte, LinkHandling::refuse));
+  if (!is_valid_utf8(text))
+    return Error("stream did not contain valid UTF-8", ErrorKind::invalid_data);
+  return text;
+}
+
 }  // namespace
 
 Result<platform::WinPath> installer_update_dir(platform::Machine& machine,
@@ -89,23 +100,36 @@ Result<void> verify_staged_installer(platform::Machine& machine, const platform:
   return success();
 }
 
-Result<std::optional<PendingInstallerUpdate>> read_pending_installer_update(
+Result<std::optional<PendingInstallerRecord>> read_pending_installer_record(
     platform::Machine& machine, const InstallerUpdateSettings& settings) {
   ROVENDAL_ASSIGN_OR_RETURN(platform::WinPath state, installer_state_dir(machine));
   const platform::WinPath record = state.join(kPendingInstallerUpdateFileName);
-  if (!exists(machine.files(), record))
-    return std::optional<PendingInstallerUpdate>{};
-  ROVENDAL_ASSIGN_OR_RETURN(std::string text,
-                            read_text_file_capped(machine.files(), record, kOneMebibyte));
+  // Only a record that is not there is none: one that cannot even be examined is unreadable.
+  if (auto metadata = machine.files().metadata(record, /*follow_links=*/false); !metadata.ok()) {
+    if (metadata.error().kind() == ErrorKind::not_found)
+      return std::optional<PendingInstallerRecord>{};
+    return std::move(metadata).error();
+  }
+  ROVENDAL_ASSIGN_OR_RETURN(std::string text, read_record_text(machine.files(), record));
   ROVENDAL_ASSIGN_OR_RETURN(InstallerUpdateIndex index, parse_installer_update_index(text));
   ROVENDAL_ASSIGN_OR_RETURN(std::string version,
                             validate_installer_update_metadata(index, settings.release_store_url));
   ROVENDAL_ASSIGN_OR_RETURN(const bool newer,
                             is_newer_installer(version, settings.running_version));
-  if (!newer) {
+  return std::optional<PendingInstallerRecord>{PendingInstallerRecord{std::move(index), newer}};
+}
+
+Result<std::optional<PendingInstallerUpdate>> read_pending_installer_update(
+    platform::Machine& machine, const InstallerUpdateSettings& settings) {
+  ROVENDAL_ASSIGN_OR_RETURN(std::optional<PendingInstallerRecord> record,
+                            read_pending_installer_record(machine, settings));
+  if (!record)
+    return std::optional<PendingInstallerUpdate>{};
+  if (!record->newer_than_running) {
     (void)clear_pending_installer_update(machine);  // its version is installed by now
     return std::optional<PendingInstallerUpdate>{};
   }
+  InstallerUpdateIndex& index = record->index;
   ROVENDAL_ASSIGN_OR_RETURN(platform::WinPath folder, installer_update_dir(machine, index.version));
   const platform::WinPath staged = folder.join(index.file.filename);
   ROVENDAL_TRY(verify_staged_installer(machine, staged, index.file));

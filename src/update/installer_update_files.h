@@ -35,6 +35,18 @@ Result<platform::WinPath> installer_update_dir(platform::Machine& machine,
 Result<void> verify_staged_installer(platform::Machine& machine, const platform::WinPath& path,
                                      const InstallerUpdateFile& file);
 
+// The pending record as it stands, validated, without a look at its staged setup program.
+struct PendingInstallerRecord {
+  InstallerUpdateIndex index;
+  bool newer_than_running = false;  // its version ranks above the running Manager's
+};
+
+// The pending record, or none when there is none. It must be a plain file at its own name: a link
+// there (wherever it points), a pipe or a folder makes it unreadable, and nothing planted there is
+// followed or waited on.
+Result<std::optional<PendingInstallerRecord>> read_pending_installer_record(
+    platform::Machine& machine, const InstallerUpdateSettings& settings);
+
 // The pending update: none when there is no record or when its version is not above the running
 // one (the record and staged folder are then cleared); otherwise the record is validated and its
 // staged setup program checked (size, digest, signature) before it is answered.

@@ -31,6 +31,15 @@ class InstallerUpdateStartupServices final : public services::StartupServices {
     return update::clear_pending_installer_update(machine_);
   }
 
+  // Only the versions count: the staged file and its signature say nothing about what the setup
+  // installed, and may have changed or become uncheckable since.
+  Result<bool> installer_update_installed() override {
+    ROVENDAL_ASSIGN_OR_RETURN(
+        auto record,
+        read_pending_installer_record(machine_, installer_update_settings(machine_, network_)));
+    return !record || !record->newer_than_running;
+  }
+
  private:
   std::unique_ptr<services::StartupServices> inner_;
   platform::Machine& machine_;

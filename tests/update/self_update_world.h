@@ -169,19 +169,46 @@ class SelfUpdateWorld : public ::testing::Test {
     int exit_code = -1;
     std::map<int, nlohmann::json> replies;
     std::string output;
+    bool timed_out = false;  // only for run_bounded
   };
   Session run_commands(const std::vector<std::string>& commands,
                        std::map<std::string, std::string> extra = {}) {
-    std::map<std::string, std::string> variables = environment();
-    for (auto& [name, value] : extra)
-      variables[name] = value;
+    return run_program_with(ROVENDAL_INSTALLER_PATH, {"--ipc-stdio"}, command_lines(commands),
+                            std::move(extra));
+  }
+
+  // Runs the program with `arguments` (and one line per command on its standard input), ending it
+  // when it has not ended within a bound far above any normal run: a program stuck on a planted
+  // entry then fails the test instead of holding it up.
+  Session run_bounded(const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& commands = {},
+                      std::map<std::string, std::string> extra = {}) {
+    constexpr int kBoundSeconds = 30;
+    std::vector<std::string> wrapped = {"-k", "5", std::to_string(kBoundSeconds),
+                                        ROVENDAL_INSTALLER_PATH};
+    wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
+    Session session =
+        run_program_with("/usr/bin/timeout", wrapped, command_lines(commands), std::move(extra));
+    // timeout's own codes for a program it had to end (124) or kill (137).
+    session.timed_out = session.exit_code == 124 || session.exit_code == 137;
+    return session;
+  }
+
+  static std::string command_lines(const std::vector<std::string>& commands) {
     std::string input;
     for (std::size_t i = 0; i < commands.size(); ++i)
       input += "{\"id\":" + std::to_string(i + 1) + ",\"cmd\":\"" + commands[i] + "\"}\n";
+    return input;
+  }
+
+  Session run_program_with(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::string& input, std::map<std::string, std::string> extra) {
+    std::map<std::string, std::string> variables = environment();
+    for (auto& [name, value] : extra)
+      variables[name] = value;
     const std::string scratch = folder_ + "/session";
     std::filesystem::create_directories(scratch);
-    auto outcome = test_support::run_program(ROVENDAL_INSTALLER_PATH, {"--ipc-stdio"}, variables,
-                                             input, scratch);
+    auto outcome = test_support::run_program(program, arguments, variables, input, scratch);
     Session session;
     session.exit_code = outcome.exit_code;
     session.output = outcome.standard_output + outcome.standard_error;
