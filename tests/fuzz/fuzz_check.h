@@ -53,6 +53,18 @@ inline std::pair<std::string_view, std::string_view> split_once(std::string_view
   return {text.substr(0, at), text.substr(at + 1)};
 }
 
+// The text with a backslash before each quotation mark and backslash, as a JSON string and a
+// quoted KeyValues text write them.
+inline std::string quote_escaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '"' || c == '\\')
+      out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 // How many characters the text has, an ill-formed sequence counting as one.
 inline std::size_t character_count(std::string_view text) {
   std::size_t count = 0;

@@ -38,17 +38,6 @@ bool names_a_credential(std::string_view text) {
   return text.find("eyJ") != std::string_view::npos;
 }
 
-// The text as the value of a JSON string.
-std::string json_escaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '"' || c == '\\')
-      out += '\\';
-    out += c;
-  }
-  return out;
-}
-
 }  // namespace
 }  // namespace rovendal::fuzz
 
@@ -65,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(once == text, "a text without credentials stays as it was", text);
 
   if (!text.empty()) {
-    const std::string member = "{\"password\":\"" + json_escaped(text) + "\"}";
+    const std::string member = "{\"password\":\"" + quote_escaped(text) + "\"}";
     const std::string redacted = diagnostics::redact_secrets(member);
     require(redacted == "{\"password\":\"[REDACTED]\"}", "a password member's value is redacted",
             member + " -> " + redacted);

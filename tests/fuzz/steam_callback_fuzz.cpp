@@ -80,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace rovendal::fuzz;
   const std::string_view head = input_text(data, size);
   (void)steam::is_valid_confirmation(head);
-  const std::string page = steam::render_sign_in_page(false, head);
-  require(markup_count(page) == markup_count(steam::render_sign_in_page(false, "")),
+  static const std::size_t page_markup = markup_count(steam::render_sign_in_page(false, ""));
+  require(markup_count(steam::render_sign_in_page(false, head)) == page_markup,
           "a message on the page adds no markup", head);
 
   const Result<steam::CallbackRequest> request = steam::parse_callback_request(head);

@@ -25,17 +25,6 @@ std::string first_characters(std::string_view text, std::size_t count) {
   return out;
 }
 
-// The name as Steam writes it inside quotation marks.
-std::string escaped(std::string_view name) {
-  std::string out;
-  for (char c : name) {
-    if (c == '"' || c == '\\')
-      out += '\\';
-    out += c;
-  }
-  return out;
-}
-
 void check_found_name(std::string_view text) {
   const std::optional<std::string> name = steam::parse_persona_name(text, kSteamId);
   if (!name)
@@ -50,7 +39,7 @@ void check_found_name(std::string_view text) {
 void check_written_name(std::string_view name) {
   const std::string file = "\"users\"\n{\n\t\"" + std::string(kSteamId) +
                            "\"\n\t{\n\t\t\"AccountName\"\t\"someone\"\n\t\t\"PersonaName\"\t\"" +
-                           escaped(name) + "\"\n\t\t\"MostRecent\"\t\"1\"\n\t}\n}\n";
+                           quote_escaped(name) + "\"\n\t\t\"MostRecent\"\t\"1\"\n\t}\n}\n";
   const std::string lossy = utf8_lossy(name);
   const std::optional<std::string> expected =
       trim_unicode_white_space(lossy).empty()
