@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "base/hex.h"
+#include "base/utf8.h"
 
 namespace rovendal::fuzz {
 
@@ -50,6 +51,26 @@ inline std::pair<std::string_view, std::string_view> split_once(std::string_view
   if (at == std::string_view::npos)
     return {text, {}};
   return {text.substr(0, at), text.substr(at + 1)};
+}
+
+// The text with a backslash before each quotation mark and backslash, as a JSON string and a
+// quoted KeyValues text write them.
+inline std::string quote_escaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '"' || c == '\\')
+      out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// How many characters the text has, an ill-formed sequence counting as one.
+inline std::size_t character_count(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t index = 0; index < text.size(); ++count)
+    (void)decode_utf8_at(text, index);
+  return count;
 }
 
 // "%HH" sequences turned back into their bytes; anything else kept as it is.
