@@ -211,6 +211,36 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return abandon() ? 1 : 0;
 }
 
+// How long a transfer that may be abandoned waits on a silent connection before its check is
+// asked again.
+constexpr int kAbandonCheckMs = 20;
+
+// Runs the transfer on `h` to its end, as curl_easy_perform does, but with waits of at most
+// kAbandonCheckMs. curl_easy_perform waits up to a second at a time while the server is silent,
+// and the progress callback, which asks the abandonment check, runs only between waits; each
+// curl_multi_perform here runs it, so an abandoned transfer ends within one short wait.
+CURLcode perform_abandonable(CURL* h) {
+  std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(),
+                                                              &curl_multi_cleanup);
+  if (!multi || curl_multi_add_handle(multi.get(), h) != CURLM_OK)
+    return CURLE_OUT_OF_MEMORY;
+  CURLMcode step = CURLM_OK;
+  int running = 1;
+  while (step == CURLM_OK && running > 0) {
+    step = curl_multi_perform(multi.get(), &running);
+    if (step == CURLM_OK && running > 0)
+      step = curl_multi_poll(multi.get(), nullptr, 0, kAbandonCheckMs, nullptr);
+  }
+  CURLcode result = step == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_BAD_FUNCTION_ARGUMENT;
+  int queued = 0;
+  while (const CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == h)
+      result = message->data.result;
+  }
+  curl_multi_remove_handle(multi.get(), h);
+  return result;
+}
+
 CURLcode add_extra_certificates(CURL*, void* ssl_ctx, void* user) {
   const std::string& pem = *static_cast<const std::string*>(user);
   X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
@@ -355,7 +385,7 @@ HttpAttempt HttpClient::attempt_request(std::string_view url_text, std::uint64_t
     curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, const_cast<std::string*>(&extra_ca_pem_));
   }
 
-  const CURLcode code = curl_easy_perform(h);
+  const CURLcode code = options.abandon ? perform_abandonable(h) : curl_easy_perform(h);
   if (code == CURLE_OK && transfer.head) {
     attempt.head = std::move(transfer.head);
     return attempt;

@@ -46,7 +46,8 @@ struct HttpRequestOptions {
   std::optional<std::string> form_body;
   // Replaces the client's whole-request time-out for this request.
   std::optional<std::chrono::milliseconds> timeout;
-  // Asked now and then while the request runs; true abandons it at once.
+  // Asked every few milliseconds while the request runs, also while the server is silent; true
+  // abandons it at once.
   std::function<bool()> abandon;
 };
 

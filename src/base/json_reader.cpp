@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/json_number_text.h"
 #include "base/utf8.h"
 
 namespace rovendal {
@@ -420,7 +421,7 @@ Result<void> JsonReader::skip_value() {
   return success();
 }
 
-Result<nlohmann::json> JsonReader::read_value() {
+Result<nlohmann::json> JsonReader::read_value(JsonNumberForm numbers) {
   ROVENDAL_ASSIGN_OR_RETURN(JsonValueKind kind, peek_kind());
   switch (kind) {
     case JsonValueKind::null:
@@ -435,7 +436,10 @@ Result<nlohmann::json> JsonReader::read_value() {
       return nlohmann::json(std::move(value));
     }
     case JsonValueKind::number: {
+      const std::size_t start = pos_;
       ROVENDAL_ASSIGN_OR_RETURN(JsonNumber number, read_number());
+      if (numbers == JsonNumberForm::as_written)
+        return json_number_as_written(text_.substr(start, pos_ - start));
       switch (number.kind) {
         case JsonNumber::Kind::unsigned_integer:
           return nlohmann::json(number.unsigned_value);
@@ -453,7 +457,7 @@ Result<nlohmann::json> JsonReader::read_value() {
         ROVENDAL_ASSIGN_OR_RETURN(bool more, next_element());
         if (!more)
           break;
-        ROVENDAL_ASSIGN_OR_RETURN(nlohmann::json element, read_value());
+        ROVENDAL_ASSIGN_OR_RETURN(nlohmann::json element, read_value(numbers));
         array.push_back(std::move(element));
       }
       return array;
@@ -465,7 +469,7 @@ Result<nlohmann::json> JsonReader::read_value() {
         ROVENDAL_ASSIGN_OR_RETURN(std::optional<std::string> key, next_member());
         if (!key)
           break;
-        ROVENDAL_ASSIGN_OR_RETURN(nlohmann::json member, read_value());
+        ROVENDAL_ASSIGN_OR_RETURN(nlohmann::json member, read_value(numbers));
         object[*key] = std::move(member);  // a repeated name keeps its last value
       }
       return object;
@@ -533,9 +537,9 @@ Error JsonReader::invalid_length(std::size_t length, std::string_view expected) 
   return error_here(fmt::format("invalid length {}, expected {}", length, expected));
 }
 
-Result<nlohmann::json> parse_json_value(std::string_view text) {
+Result<nlohmann::json> parse_json_value(std::string_view text, JsonNumberForm numbers) {
   JsonReader reader(text);
-  ROVENDAL_ASSIGN_OR_RETURN(nlohmann::json value, reader.read_value());
+  ROVENDAL_ASSIGN_OR_RETURN(nlohmann::json value, reader.read_value(numbers));
   ROVENDAL_TRY(reader.finish());
   return value;
 }

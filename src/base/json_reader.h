@@ -28,6 +28,11 @@ struct JsonNumber {
   double floating_value = 0;
 };
 
+// How read_value holds numbers: as values (integers that fit 64 bits, anything else as a
+// double), or as written, each its exact text (see json_number_text.h), for a document that is
+// written back with members this program does not own.
+enum class JsonNumberForm { value, as_written };
+
 // A strict pull reader over one JSON text (RFC 8259, UTF-8). It refuses a byte-order mark,
 // control characters in strings, lone surrogates, ill-formed UTF-8, leading zeros and anything
 // else the grammar does not allow, and nests at most `depth_limit` arrays and objects.
@@ -61,7 +66,7 @@ class JsonReader {
   Result<void> skip_value();
   // The next value as a parsed value: objects keep one value per name, the last occurrence
   // winning, in ascending byte order of their names.
-  Result<nlohmann::json> read_value();
+  Result<nlohmann::json> read_value(JsonNumberForm numbers = JsonNumberForm::value);
 
   // Succeeds when nothing but white space is left; otherwise "trailing characters".
   Result<void> finish();
@@ -98,7 +103,8 @@ class JsonReader {
 };
 
 // Parses `text` as exactly one JSON value with white space around it.
-Result<nlohmann::json> parse_json_value(std::string_view text);
+Result<nlohmann::json> parse_json_value(std::string_view text,
+                                        JsonNumberForm numbers = JsonNumberForm::value);
 
 // How a found value is named in "invalid type" and "invalid value" messages: "null",
 // "boolean `true`", "integer `5`", "floating point `1.5`", "string \"x\"", "sequence", "map".

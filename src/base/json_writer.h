@@ -17,4 +17,9 @@ enum class JsonStyle {
 // has its ill-formed bytes replaced by U+FFFD.
 std::string write_json(const nlohmann::ordered_json& value, JsonStyle style);
 
+// Writes a value read with JsonNumberForm::as_written as write_json would (members in the
+// sorted order nlohmann::json keeps), with every number kept as written put back in its own
+// spelling. Anything else comes out byte for byte as nlohmann::json's own dump gives it.
+std::string write_json_as_read(const nlohmann::json& value, JsonStyle style);
+
 }  // namespace rovendal

@@ -89,10 +89,10 @@ Error invalid_json_error(std::size_t line, std::size_t column) {
                ErrorKind::invalid_data);
 }
 
-Result<nlohmann::json> parse_settings_json(std::string_view bytes) {
+Result<nlohmann::json> parse_settings_json(std::string_view bytes, JsonNumberForm numbers) {
   if (bytes.starts_with(kByteOrderMark))
     bytes.remove_prefix(kByteOrderMark.size());
-  auto parsed = parse_json_value(bytes);
+  auto parsed = parse_json_value(bytes, numbers);
   if (!parsed.ok()) {
     const auto [line, column] = reader_position(parsed.error().text());
     return invalid_json_error(line, column);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/error.h"
+#include "base/json_reader.h"
 #include "base/result.h"
 #include "platform/machine.h"
 #include "tracker_settings/tracker_settings.h"
@@ -44,7 +45,8 @@ Error invalid_json_error(std::size_t line, std::size_t column);
 
 // Parses the settings text (a leading UTF-8 byte-order mark dropped) as one JSON value, with a
 // parse failure told by invalid_json_error.
-Result<nlohmann::json> parse_settings_json(std::string_view bytes);
+Result<nlohmann::json> parse_settings_json(std::string_view bytes,
+                                           JsonNumberForm numbers = JsonNumberForm::value);
 
 // The switches in force at `path`. Never fails: a missing file gives the defaults, a file that
 // cannot be used gives every switch on with its problem.

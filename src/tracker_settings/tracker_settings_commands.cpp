@@ -1,5 +1,9 @@
 #include "tracker_settings/tracker_settings_commands.h"
 
+#include <algorithm>
+
+#include "base/json_number_text.h"
+#include "base/json_writer.h"
 #include "base/utf8.h"
 #include "files/settings_write.h"
 #include "tracker/install/installed_manifest.h"
@@ -17,12 +21,19 @@ std::vector<std::string> installed_features(platform::Machine& machine,
   return (*manifest)->platforms.windows.features;
 }
 
+// Whatever its size: a number kept as written counts when it is all digits and not "0" (the
+// reader refuses leading zeros, so that is the only zero).
 bool is_whole_number_from_one(const nlohmann::json& value) {
+  if (const auto text = json_number_text(value)) {
+    return *text != "0" &&
+           std::all_of(text->begin(), text->end(), [](char c) { return c >= '0' && c <= '9'; });
+  }
   return value.is_number_unsigned() && value.get<std::uint64_t>() >= 1;
 }
 
-// The document a switch starts from: the file's object, or an empty object when the file is
-// missing or holds something unusable. A linked file, or one that could not be read at all, is
+// The document a switch starts from: the file's object, its numbers kept as written so members
+// the Manager does not own go back unchanged, or an empty object when the file is missing or
+// holds something unusable. A linked file, or one that could not be read at all, is
 // refused: replacing it would throw away switches that may well be fine.
 Result<nlohmann::json> starting_document(platform::FileSystem& files,
                                          const platform::WinPath& path) {
@@ -40,7 +51,7 @@ Result<nlohmann::json> starting_document(platform::FileSystem& files,
     case SettingsFileRead::Kind::bytes:
       break;
   }
-  auto parsed = parse_settings_json(read.text);
+  auto parsed = parse_settings_json(read.text, JsonNumberForm::as_written);
   if (!parsed.ok() || !parsed->is_object())
     return nlohmann::json::object();
   return std::move(parsed).value();
@@ -90,7 +101,7 @@ std::string switched_settings_document(nlohmann::json document, std::string_view
     }
   }
   // nlohmann::json keeps members sorted by key in byte order.
-  return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  return write_json_as_read(document, JsonStyle::pretty) + "\n";
 }
 
 Result<TrackerSettingsView> set_tracker_feature(platform::Machine& machine,

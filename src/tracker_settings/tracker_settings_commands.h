@@ -28,8 +28,9 @@ TrackerSettingsView get_tracker_settings(platform::Machine& machine, const Netwo
 nlohmann::json& ensure_object_entry(nlohmann::json& object, const std::string& key);
 
 // The settings document with one switch changed and the other three written as they were in
-// force: unrelated members are kept, "schema_version" is kept when it is a whole number of at
-// least 1 and set to 1 otherwise. Serialised with sorted keys and a final line feed.
+// force: unrelated members are kept (numbers read as written in their own spelling),
+// "schema_version" is kept when it is a whole number of at least 1 and set to 1 otherwise.
+// Serialised with sorted keys and a final line feed.
 std::string switched_settings_document(nlohmann::json document, std::string_view game_id,
                                        std::string_view feature, bool enabled);
 

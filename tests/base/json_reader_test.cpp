@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/json_number_text.h"
 #include "base/json_writer.h"
 
 namespace rovendal {
@@ -64,6 +65,50 @@ TEST(JsonReaderTest, FoundValuesAreDescribed) {
     EXPECT_EQ(reader.invalid_type("x").text().substr(0, 14 + found.size()),
               "invalid type: " + found)
         << text;
+  }
+}
+
+// Numbers read as written come back in their own spelling, however nlohmann::json would have
+// rounded or respelled them, and a second read gives the same document.
+TEST(JsonReaderTest, NumbersReadAsWrittenKeepTheirSpelling) {
+  const std::string text =
+      R"({"big":12345678901234567890123,"below":-9223372036854775809,"zero":-0,)"
+      R"("exp":1e2,"upper":1E+2,"trailing":1.50,"tiny":2.5e-400,"plain":[7,-7,0.1]})";
+  const Result<nlohmann::json> read = parse_json_value(text, JsonNumberForm::as_written);
+  ASSERT_TRUE(read.ok()) << read.error().text();
+  EXPECT_EQ(json_number_text((*read)["exp"]).value_or(""), "1e2");
+  EXPECT_FALSE(json_number_text(nlohmann::json("1e2")));  // a string is never a kept number
+  const std::string compact = write_json_as_read(*read, JsonStyle::compact);
+  EXPECT_EQ(compact,
+            R"({"below":-9223372036854775809,"big":12345678901234567890123,"exp":1e2,)"
+            R"("plain":[7,-7,0.1],"tiny":2.5e-400,"trailing":1.50,"upper":1E+2,"zero":-0})");
+  const Result<nlohmann::json> again = parse_json_value(compact, JsonNumberForm::as_written);
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(*again, *read);
+  EXPECT_EQ(write_json_as_read(*again, JsonStyle::pretty),
+            write_json_as_read(*read, JsonStyle::pretty));
+  // Read as values, the same text still gives nlohmann::json's numbers.
+  EXPECT_EQ((*parse_json_value(text))["exp"], 100.0);
+  // Refused numbers stay refused whatever the form.
+  EXPECT_EQ(parse_json_value("[1e999]", JsonNumberForm::as_written).error().text(),
+            "number out of range at line 1 column 7");
+}
+
+// Without numbers kept as written, the writer gives exactly what nlohmann::json's dump gives.
+TEST(JsonWriterTest, AsReadMatchesTheLibrarysOwnLayout) {
+  const nlohmann::json values[] = {
+      nlohmann::json::parse(R"({"z":{"e":{},"a":[],"l":[1,[2,{"k":null}],"x"]},"b":true,)"
+                            R"("n":-5,"f":2.5,"u":18446744073709551615,"s":"t\t\"q\"/é"})"),
+      nlohmann::json("\x1f\xff"),
+      nlohmann::json::object(),
+      nlohmann::json::array(),
+      nlohmann::json(3),
+  };
+  for (const nlohmann::json& value : values) {
+    SCOPED_TRACE(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    for (const auto& [style, indent] : {std::pair{JsonStyle::compact, -1}, {JsonStyle::pretty, 2}})
+      EXPECT_EQ(write_json_as_read(value, style),
+                value.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace));
   }
 }
 

@@ -237,6 +237,73 @@ TEST_F(SignInTest, StalledConfirmationEndsAtItsLimit) {
       << connection.error().text();
 }
 
+// The provider takes the confirmation request and never answers. A cancel, or the end of the
+// sign-in's time, ends the sign-in at once rather than when the request next looks up (libcurl
+// looks about once a second on a silent connection).
+class SilentConfirmationTest : public SignInTest {
+ protected:
+  using Clock = std::chrono::steady_clock;
+  static constexpr auto kPrompt = std::chrono::milliseconds(400);
+
+  void SetUp() override {
+    SignInTest::SetUp();
+    provider_->script(
+        {{"confirm", "stall"}, {"stall_seconds", 600}, {"stall_mark", stalled_mark()}});
+  }
+  std::string stalled_mark() { return root() + "/confirmation-stalled"; }
+  // Where the provider sends the browser back to: the sign-in's port and the callback request.
+  std::pair<std::uint16_t, std::string> way_back(const std::string& url) {
+    test_support::CallbackTarget target;
+    const CallbackPairs pairs = provider_answer(url, target);
+    return {target.port, get_request(callback_target(pairs))};
+  }
+  // Comes back to the waiting sign-in as a browser would, and leaves the connection open for the
+  // sign-in to answer or drop.
+  static std::unique_ptr<test_support::RawConnection> come_back(
+      const std::pair<std::uint16_t, std::string>& way) {
+    auto browser = std::make_unique<test_support::RawConnection>(way.first);
+    browser->send_bytes(way.second);
+    return browser;
+  }
+  bool confirmation_stalled(Clock::time_point until) {
+    while (!std::filesystem::exists(stalled_mark())) {
+      if (Clock::now() >= until)
+        return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+};
+
+TEST_F(SilentConfirmationTest, CancelEndsTheSignInPromptly) {
+  auto running = start(idle_browser());
+  const auto browser = come_back(way_back(events_.wait_for_url()));
+  ASSERT_TRUE(confirmation_stalled(Clock::now() + std::chrono::seconds(30)));
+  const Clock::time_point cancelled = Clock::now();
+  cancel_steam_connect(state_);
+  const auto connection = running.get();
+  EXPECT_LT(Clock::now() - cancelled, kPrompt);
+  ASSERT_FALSE(connection.ok());
+  EXPECT_EQ(connection.error().text(), "Steam sign-in was cancelled.");
+}
+
+TEST_F(SilentConfirmationTest, TimeOutEndsTheSignInPromptly) {
+  SignInTimings timings;
+  timings.wait_limit = std::chrono::milliseconds(5'000);
+  const Clock::time_point started = Clock::now();
+  auto running = start(idle_browser(), timings);
+  const auto way = way_back(events_.wait_for_url());
+  // The browser comes back a little before the time is up, so the confirmation is still waiting
+  // when it ends.
+  std::this_thread::sleep_until(started + timings.wait_limit - std::chrono::milliseconds(1'200));
+  const auto browser = come_back(way);
+  ASSERT_TRUE(confirmation_stalled(started + timings.wait_limit));
+  const auto connection = running.get();
+  EXPECT_LT(Clock::now() - (started + timings.wait_limit), kPrompt);
+  ASSERT_FALSE(connection.ok());
+  EXPECT_EQ(connection.error().text(), logged("Steam sign-in timed out. Try connecting again."));
+}
+
 TEST_F(SignInTest, UserCancelEndsTheWaitUnlogged) {
   auto running = start(idle_browser());
   ASSERT_FALSE(events_.wait_for_url().empty());

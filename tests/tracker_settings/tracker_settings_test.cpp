@@ -164,7 +164,17 @@ TEST_F(TrackerSettingsTest, SwitchesRoundTripThroughTheFile) {
 
 TEST_F(TrackerSettingsTest, SchemaVersionIsKeptOnlyWhenAWholeNumberFromOne) {
   const std::pair<const char*, const char*> cases[] = {
-      {"3", "3"}, {"0", "1"}, {"-1", "1"}, {"2.5", "1"}, {"\"2\"", "1"}, {"1e1", "1"},
+      {"3", "3"},
+      {"0", "1"},
+      {"-1", "1"},
+      {"2.5", "1"},
+      {"\"2\"", "1"},
+      {"1e1", "1"},
+      {"-0", "1"},
+      {"3.0", "1"},
+      // Whole and at least 1, though too large for any integer type: kept as written.
+      {"18446744073709551616", "18446744073709551616"},
+      {"123456789012345678901234567890", "123456789012345678901234567890"},
   };
   for (const auto& [written, kept] : cases) {
     SCOPED_TRACE(written);
@@ -173,6 +183,43 @@ TEST_F(TrackerSettingsTest, SchemaVersionIsKeptOnlyWhenAWholeNumberFromOne) {
     EXPECT_NE(file_bytes().find(std::string("\"schema_version\": ") + kept + "\n"),
               std::string::npos)
         << file_bytes();
+  }
+}
+
+// Members the Manager does not own go back into the file spelled exactly as they were found,
+// however the number is written, wherever it sits; a second switch writes the same bytes again.
+TEST_F(TrackerSettingsTest, SwitchKeepsEveryNumberSpelledAsFound) {
+  const char* spellings[] = {
+      "12345678901234567890123",
+      "-9223372036854775809",
+      "-0",
+      "1e2",
+      "1E+2",
+      "-0.0",
+      "1.50",
+      "0.1",
+      "7",
+      "-7",
+      "18446744073709551615",
+      "1.7976931348623157e308",
+      "5e-324",
+      "2.5e-400",
+      "100000000000000000000000000000000000000000.0",
+  };
+  for (const std::string spelling : spellings) {
+    SCOPED_TRACE(spelling);
+    write_file(R"({"n":)" + spelling + R"(,"deep":{"list":[)" + spelling + R"(]},)" +
+               R"("games":{"ats":{"overlay":{"enabled":true,"weight":)" + spelling + "}}}}");
+    ASSERT_TRUE(set("ets2", "overlay", false).ok());
+    const std::string written = file_bytes();
+    EXPECT_NE(written.find("\n  \"n\": " + spelling + ",\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("\"list\": [\n      " + spelling + "\n    ]"), std::string::npos)
+        << written;
+    EXPECT_NE(written.find("\"weight\": " + spelling + "\n"), std::string::npos) << written;
+    EXPECT_FALSE(read().settings.ets2.overlay);
+
+    ASSERT_TRUE(set("ets2", "overlay", false).ok());
+    EXPECT_EQ(file_bytes(), written);
   }
 }
 

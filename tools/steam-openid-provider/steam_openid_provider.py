@@ -11,7 +11,9 @@ and adds faults that a test scripts through a JSON file (--script, read on every
   {"steam_id": "7656...",           # the account to sign in (default 76561197960287930)
    "login": "cancel",               # answer the sign-in with openid.mode=cancel
    "claimed_id": "...",             # sign this claimed id (and identity) instead
-   "confirm": "invalid" | "status_500" | "oversized" | "over_declared" | "stall"}
+   "confirm": "invalid" | "status_500" | "oversized" | "over_declared" | "stall",
+   "stall_seconds": 60,             # how long "stall" holds the confirmation before answering
+   "stall_mark": "/path"}           # a file "stall" creates once it holds the request
 
 Usage: steam_openid_provider.py --port-file FILE --ca-out FILE [--script FILE] [--spki-out FILE]
 It writes the CA certificate (PEM) to --ca-out (and the hash of its server key to --spki-out),
@@ -169,6 +171,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_text(500, "internal error")
             return
         if fault == "stall":
+            if script.get("stall_mark"):
+                open(script["stall_mark"], "w").close()
             time.sleep(float(script.get("stall_seconds", 60)))
             self.send_text(200, "ns:http://specs.openid.net/auth/2.0\nis_valid:true\n")
             return
