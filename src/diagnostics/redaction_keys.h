@@ -14,7 +14,7 @@ enum class SecretValueShape {
 };
 
 struct SecretKey {
-  std::string_view name;  // matched in any letter case
+  std::string_view name;  // lower case; matched in any ASCII letter case
   SecretValueShape shape;
 };
 
