@@ -5,6 +5,7 @@
 
 #include "base/json_writer.h"
 #include "base/utf8.h"
+#include "diagnostics/redaction.h"
 
 namespace rovendal::diagnostics {
 
@@ -295,6 +296,18 @@ std::string lower_ascii(std::string text) {
   return text;
 }
 
+// Texts copied from a log (a version, a user name, blank field names...) get the redaction the logs
+// get, and so does every other text, so that no secret reaches the package through the report.
+void redact_texts(Json& value) {
+  if (value.is_string()) {
+    std::string& text = value.get_ref<std::string&>();
+    text = redact_secrets(std::move(text));
+  } else if (value.is_structured()) {
+    for (Json& element : value)
+      redact_texts(element);
+  }
+}
+
 }  // namespace
 
 Json steam_game_json(const tracker::SteamGame& game) {
@@ -339,6 +352,7 @@ Json diagnostic_json(const DiagnosticReport& report, const InstallerFacts& insta
   document["issues"] = issues_json(report.issues);
   document["failures"] = text_list(report.failures);
   document["warnings"] = text_list(report.warnings);
+  redact_texts(document);
   return document;
 }
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/utf8.h"
+#include "diagnostics/redaction.h"
 
 namespace rovendal::diagnostics {
 
@@ -284,9 +285,11 @@ std::string write_diagnostic_text(const DiagnosticReport& report, const Installe
   section_lines(lines, "Failures", bullet_lines(failures));
   section_lines(lines, "Warnings", bullet_lines(warnings));
   section_lines(lines, "Package", {"Saved To: " + lossy(destination)});
+  // Lines show texts copied from the logs (a version, a user name, blank field names...): each gets
+  // the redaction the logs get, so that no secret reaches the package through the report.
   std::string text;
-  for (const std::string& line : lines) {
-    text += line;
+  for (std::string& line : lines) {
+    text += redact_secrets(std::move(line));
     text += "\r\n";
   }
   return text;

@@ -13,7 +13,8 @@ inline constexpr std::uint64_t kLogTailLimit = 64ull * 1024 * 1024;
 
 // The tail of a log as text, opened without following a link at its name and checked to be a
 // regular file on the handle that is read, so neither a link swapped in nor a pipe can redirect or
-// hold up a collection.
+// hold up a collection. A UTF-16 log is decoded (log_text.h). A tail of a longer file starts at the
+// first line boundary inside it; `truncated` tells that the file's start was left out.
 Result<tracker::TextTail> read_log_tail(platform::FileSystem& files, const platform::WinPath& path,
                                         std::uint64_t limit = kLogTailLimit);
 

@@ -5,9 +5,10 @@
 
 namespace rovendal::diagnostics {
 
-// Unicode White_Space as an RE2 character class (RE2's own \s is ASCII only).
-inline constexpr std::string_view kWhiteSpaceClass =
-    R"([\t-\r \x{85}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}])";
+// Unicode White_Space but for the line ends "\n" and "\r", as an RE2 character class (RE2's own
+// \s is ASCII only): a blank, which keeps a match on its line.
+inline constexpr std::string_view kBlankClass =
+    R"([\t\x0B\x0C \x{85}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}])";
 
 // A word character as Unicode regular expressions mean it (UTS #18 \w): Alphabetic, a mark, a
 // decimal digit, a connector punctuation or a join control.

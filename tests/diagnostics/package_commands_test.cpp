@@ -19,14 +19,7 @@ namespace {
 using nlohmann::json;
 using testing::DiagnosticMachine;
 using testing::InstallerSession;
-
-std::map<std::string, std::string> program_environment(const DiagnosticMachine& m) {
-  return {{"ROVENDAL_MACHINE_ROOT", m.root()},
-          test_support::own_processes_only(),
-          {"ROVENDAL_RELEASE_SERVICE_URL", "https://127.0.0.1:1"},
-          {"ROVENDAL_FILE_STORE_URL", "https://127.0.0.1:1"},
-          {"ROVENDAL_RELEASE_STORE_URL", "https://127.0.0.1:1"}};
-}
+using testing::program_environment;
 
 // The installer's error log (looking for saved game folders on these unregistered machines
 // writes to it; the diagnostic commands' own refusals must not).

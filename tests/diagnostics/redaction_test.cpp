@@ -42,7 +42,7 @@ TEST(RedactSecretsTest, QuotedJsonMembersKeepKeyAndQuotes) {
        R"("password":"[REDACTED]" tail)"},
       {"a value without its closing quote runs to the end", R"(x "apikey":"abc)",
        R"(x "apikey":"[REDACTED])"},
-      {"a value across lines", "\"password\":\"a\nb\" c", "\"password\":\"[REDACTED]\" c"},
+      {"a value ends at its line", "\"password\":\"a\nb\" c", "\"password\":\"[REDACTED]\nb\" c"},
       {"an empty value stays", R"({"password":"","token":"t"})",
        R"({"password":"","token":"[REDACTED]"})"},
       {"unquoted values are not members of this kind", R"({"token": 12345})",
@@ -90,7 +90,7 @@ TEST(RedactSecretsTest, BearerCredentials) {
        R"({"authorization": "Bearer [REDACTED]", "next": 1})"},
       {"quoted value after a plain header word", R"(Authorization: "Bearer abc" end)",
        R"(Authorization: "Bearer [REDACTED]" end)"},
-      {"other schemes stay", "Authorization: Basic abc", "Authorization: Basic abc"},
+      {"other schemes too", "Authorization: Basic abc", "Authorization: Basic [REDACTED]"},
       {"no credential after the scheme", "Authorization: Bearer ", "Authorization: Bearer "},
       {"no-break space after the scheme", "Authorization: Bearer\u00A0tok",
        "Authorization: Bearer\u00A0[REDACTED]"},
@@ -141,22 +141,114 @@ TEST(RedactSecretsTest, PassesRunInOrderOverEachOthersOutput) {
   });
 }
 
+TEST(RedactSecretsTest, CommonSecretShapes) {
+  expect_redacted({
+      {"JSON inside a JSON string", R"(body "{\"password\":\"hunter2\",\"user\":\"bob\"}")",
+       R"(body "{\"password\":\"[REDACTED]\",\"user\":\"bob\"}")"},
+      {"escaped JSON with blanks and an inner quotation mark",
+       R"({\"token\": \"a\\\"b\", \"n\": 1})", R"({\"token\": \"[REDACTED]\", \"n\": 1})"},
+      {"compound keys of their own",
+       R"({"client_secret":"cs-1","csrf_token":"c-2","id_token":"i-3","passwd":"p-4","pwd":"p-5"})",
+       R"({"client_secret":"[REDACTED]","csrf_token":"[REDACTED]","id_token":"[REDACTED]","passwd":"[REDACTED]","pwd":"[REDACTED]"})"},
+      {"a pretty-printed member", "  \"Client_Secret\": \"cs-1\",\n",
+       "  \"Client_Secret\": \"[REDACTED]\",\n"},
+      {"value in quotation marks", R"(password="two words" next)", R"(password="[REDACTED]" next)"},
+      {"value in apostrophes", "password='x' next", "password='[REDACTED]' next"},
+      {"blanks around the equals sign", "password = hunter2 next", "password = [REDACTED] next"},
+      {"colon", "2025-03-07 08:50:00 password: hunter2",
+       "2025-03-07 08:50:00 password: [REDACTED]"},
+      {"colon and quotation marks", R"(pwd: "a b", user: bob)", R"(pwd: "[REDACTED]", user: bob)"},
+      {"a value ends at a comma or semicolon", "secret: s1, passwd=p2; x",
+       "secret: [REDACTED], passwd=[REDACTED]; x"},
+      {"Python dict", "{'password': 'hunter2', 'user': 'bob'}",
+       "{'password': '[REDACTED]', 'user': 'bob'}"},
+      {"Basic", "Authorization: Basic dXNlcjpwYXNz", "Authorization: Basic [REDACTED]"},
+      {"Token scheme", "authorization: Token abc123 more", "authorization: Token [REDACTED] more"},
+      {"header as a Python dict", "{'Authorization': 'Basic dXNlcjpwYXNz', 'Accept': '*/*'}",
+       "{'Authorization': 'Basic [REDACTED]', 'Accept': '*/*'}"},
+      {"quoted header with a scheme of several words",
+       R"({"Authorization":"Digest username=\"u\", response=\"r\"","x":1})",
+       R"({"Authorization":"Digest [REDACTED]","x":1})"},
+      {"Cookie", "Cookie: sid=abc; theme=dark\nnext", "Cookie: [REDACTED]\nnext"},
+      {"Set-Cookie", "Set-Cookie: sid=abc; Path=/; HttpOnly\r\n", "Set-Cookie: [REDACTED]\r\n"},
+      {"cookie member", R"({"cookie":"sid=abc; x=y","n":1})", R"({"cookie":"[REDACTED]","n":1})"},
+      {"X-Api-Key", "X-Api-Key: k-123 more", "X-Api-Key: [REDACTED] more"},
+      {"address with a password", "connect https://bob:hunter2@db.example:5432/x",
+       "connect https://bob:[REDACTED]@db.example:5432/x"},
+      {"an unescaped @ in the password", "ftp://bob:p@ss@host/", "ftp://bob:[REDACTED]@host/"},
+      {"an empty user name", "redis://:pw@host", "redis://:[REDACTED]@host"},
+      {"JWT right after a letter", "idxeyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln end",
+       "idx[REDACTED_JWT] end"},
+      {"JWT right after a letter, a later start at a word boundary wins as before",
+       "xeyJa-eyJhb.eyJzd.c", "xeyJa-[REDACTED_JWT]"},
+  });
+}
+
+TEST(RedactSecretsTest, KeepsWhatSupportNeeds) {
+  for (const char* text : {
+           "2025-03-07 08:50:02 [Core] Logged in as 76561198000000005 ( Driver One )",
+           "C:\\Users\\bob\\Documents\\Euro Truck Simulator 2\\game.log.txt",
+           "mail bob@example.com or mailto:bob@example.com",
+           "Rovendal tracker starting version=2.1.0 at 2025-03-07 09:05:01",
+           "https://api.example:8443/v1/jobs?id=3 https://bob@host/ file:///C:/x",
+           "my_token=abc mytoken: abc \"my_password\":\"x\" tokens: 3 secret_key=4",
+           "token: null, password: none, api_key=&x, secret: false",
+           "{\"token\": 12345, \"password\": null}",
+           "Error: access denied (0x80070005)",
+           "Authorization failed: timeout",
+           "Authorization: Bearer ",
+           "heyJude.mp3.bak xeyJa.b.c",
+       }) {
+    EXPECT_EQ(redact_secrets(text), text);
+  }
+}
+
+TEST(RedactSecretsTest, NoPassRunsAcrossALineEnd) {
+  expect_redacted({
+      {"an unterminated JSON value ends at its line",
+       "{\"token\":\"abc\n{\"password\":\"hunter2\"}",
+       "{\"token\":\"[REDACTED]\n{\"password\":\"[REDACTED]\"}"},
+      {"and at a CR LF", "\"secret\":\"abc\r\nnext \"x\"", "\"secret\":\"[REDACTED]\r\nnext \"x\""},
+      {"a backslash does not escape a line end", "\"password\":\"ab\\\nnext\"",
+       "\"password\":\"[REDACTED]\nnext\""},
+      {"an unterminated escaped value", "{\\\"token\\\":\\\"abc\nnext\\\"",
+       "{\\\"token\\\":\\\"[REDACTED]\nnext\\\""},
+      {"an unterminated value after a plain key", "password='abc\nx'", "password='[REDACTED]\nx'"},
+      {"a key and a value on different lines", "\"token\":\n\"abc\" password:\nx",
+       "\"token\":\n\"abc\" password:\nx"},
+      {"a scheme at the line end", "Authorization: Bearer\nnext line",
+       "Authorization: Bearer\nnext line"},
+      {"a header value at the line end", "Authorization: Basic\nnext",
+       "Authorization: Basic\nnext"},
+      {"a cookie ends at its line", "Cookie: a=b\r\nHost: x", "Cookie: [REDACTED]\r\nHost: x"},
+      {"an address ends at its line", "https://bob:pw\n@host", "https://bob:pw\n@host"},
+  });
+}
+
 // Python's re gives \b and \s their Unicode meaning and backtracks as the patterns are written, so
 // on texts that hold no backslash and no quoted Authorization header (the two places where the
-// redaction deliberately goes further) both must agree exactly.
+// four passes deliberately go further), whatever the passes after them find nothing in, both must
+// agree exactly. No pass runs across a line end.
 TEST(RedactSecretsTest, AgreesWithPythonsRegularExpressionsOnRandomTexts) {
   static const char* const kScript = R"py(
 import json, random, re
 P = [
-  (r'(?i)("(?:token|access_token|refresh_token|api_key|apikey|secret|password)"\s*:\s*")[^"]+("?)',
+  (r'(?i)("(?:token|access_token|refresh_token|api_key|apikey|secret|password)"[^\S\r\n]*:[^\S\r\n]*")[^"\r\n]+("?)',
    r'\g<1>[REDACTED]\g<2>'),
   (r'''(?i)\b((?:access_token|refresh_token|token|api_key|apikey|secret|password)=)[^\s&"']+''',
    r'\g<1>[REDACTED]'),
-  (r'(?i)(Authorization\s*:\s*Bearer\s+)[^\s]+', r'\g<1>[REDACTED]'),
+  (r'(?i)(Authorization[^\S\r\n]*:[^\S\r\n]*Bearer[^\S\r\n]+)[^\s]+', r'\g<1>[REDACTED]'),
   (r'\beyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\b', '[REDACTED_JWT]'),
 ]
 P = [(re.compile(p), r) for p, r in P]
 SKIP = re.compile(r'(?i)authorization"|authorization\s*:\s*"')
+# What the four passes leave for the later ones: a key, its separator and a value not yet replaced,
+# an address after "://", a JWT whose payload is JSON too.
+LATER = re.compile(r'''(?i)(?<!\w)(?:password|passwd|pwd|client_secret|secret|access_token|
+  refresh_token|id_token|csrf_token|token|api_key|apikey|x-api-key|set-cookie|cookie)
+  ["']?+[^\S\r\n]*+[:=][^\S\r\n]*+["']?+(?!\[REDACTED)
+  |authorization["']?+[^\S\r\n]*+[:=][^\S\r\n]*+["']?+(?!bearer[^\S\r\n]+\[REDACTED)
+  |://|\.eyJ''', re.X)
 F = ['token', 'TOKEN', 'access_token', 'Refresh_Token', 'api_key', 'apikey', 'secret',
      'Password', '=', '=', ':', ':', '"', '"', '"', "'", '&', ' ', ' ', '\t', '\n', '\u00a0',
      '\u3000', '\u00e9', '\u65e5', 'x', '_', '-', '.', '.', 'eyJ', 'eyJhbGci', 'abc', '7',
@@ -172,6 +264,8 @@ while len(out) < 4000:
     r = s
     for p, rep in P:
         r = p.sub(rep, r)
+    if LATER.search(r):
+        continue
     out.append([s, r])
 print(json.dumps(out))
 )py";

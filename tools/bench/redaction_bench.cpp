@@ -108,6 +108,20 @@ int main(int argc, char** argv) {
   shapes.push_back(
       {"JWT starts sharing one tail", [&] { return repeat_to("-eyJ", bytes) + ".b.c\u00E9"; }});
   shapes.push_back({"white space only", [&] { return repeat_to(" \u3000", bytes); }});
+  shapes.push_back({"refused keys xpassword: ", [&] { return repeat_to("xpassword: ", bytes); }});
+  shapes.push_back(
+      {"literal values token: null", [&] { return repeat_to("token: null ", bytes); }});
+  shapes.push_back(
+      {"one key, one long quoted value", [&] { return "password='" + repeat_to("a", bytes); }});
+  shapes.push_back(
+      {"unclosed escaped JSON values", [&] { return repeat_to("{\\\"token\\\":\\\"", bytes); }});
+  shapes.push_back({"blanks before separators", [&] { return repeat_to("        :", bytes); }});
+  shapes.push_back({"schemes without a credential",
+                    [&] { return repeat_to("Authorization: Basic \n", bytes); }});
+  shapes.push_back(
+      {"addresses without a password", [&] { return repeat_to("https://user:", bytes); }});
+  shapes.push_back(
+      {"JWT starts after letters", [&] { return repeat_to("xeyJa.eyJb", bytes) + ".c"; }});
 
   std::printf("%-34s %9s %10s   (%zu MiB each)\n", "text", "seconds", "MiB/s", mib);
   for (const Shape& shape : shapes) {

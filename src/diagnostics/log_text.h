@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace rovendal::diagnostics {
+
+enum class LogEncoding { utf8, utf16_little_endian, utf16_big_endian };
+
+// How a log's bytes are encoded: UTF-16 when the file starts with a UTF-16 byte-order mark
+// (`file_start` holds its first bytes) or, without one, when `bytes`, read from byte `offset` of
+// the file on, show the NUL pattern of UTF-16 text (a NUL in one half of at least half the code
+// units, next to none in the other); UTF-8 otherwise.
+LogEncoding detect_log_encoding(std::string_view file_start, std::string_view bytes,
+                                std::uint64_t offset);
+
+// A log's bytes, read from byte `offset` of the file on, as UTF-8 text: UTF-16 decoded (an unpaired
+// surrogate as U+FFFD), UTF-8 with each invalid sequence replaced by U+FFFD, a byte-order mark at
+// the start of the file dropped. Bytes read from inside the file (`offset` > 0) begin with the rest
+// of a line whose start was not read: the text starts after the first line end ("\n", "\r" or
+// "\r\n") in them, and is empty without one, since a secret cut off from its key or its first part
+// is past recognising.
+std::string log_text(std::string_view bytes, std::uint64_t offset, LogEncoding encoding);
+
+}  // namespace rovendal::diagnostics
