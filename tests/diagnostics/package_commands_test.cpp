@@ -210,7 +210,7 @@ TEST(DiagnosticCommands, APipeAtAnyFileReadOrLoggedToHoldsNoCommandUp) {
       at(jobs, "state.json"),
       at(jobs, "car_jobs\\abc\\car-2.json"),
   };
-  constexpr auto kBound = std::chrono::seconds(60);
+  constexpr auto kBound = std::chrono::seconds(30);
   for (const std::string& pipe : pipes) {
     SCOPED_TRACE(pipe);
     DiagnosticMachine m;
