@@ -40,12 +40,8 @@ class InstallerSession {
   // The next reply line (events are passed over); null at the end of the output.
   nlohmann::json next_reply() {
     while (true) {
-      const std::string line = child_.read_line();
-      if (line.empty())
-        return nullptr;
-      nlohmann::json reply = nlohmann::json::parse(line, nullptr, false);
-      if (!(reply.is_object() && reply.contains("event")))
-        return reply;
+      if (std::optional<nlohmann::json> reply = as_reply(child_.read_line()))
+        return *reply;
     }
   }
 
@@ -65,10 +61,7 @@ class InstallerSession {
       std::optional<std::string> line = child_.read_line_within(left);
       if (!line)
         return std::nullopt;
-      if (line->empty())
-        return nlohmann::json(nullptr);
-      nlohmann::json reply = nlohmann::json::parse(*line, nullptr, false);
-      if (!(reply.is_object() && reply.contains("event")))
+      if (std::optional<nlohmann::json> reply = as_reply(*line))
         return reply;
     }
   }
@@ -99,6 +92,16 @@ class InstallerSession {
   }
 
  private:
+  // An output line as a reply (null for the end of the output), or nothing for an event.
+  static std::optional<nlohmann::json> as_reply(const std::string& line) {
+    if (line.empty())
+      return nlohmann::json(nullptr);
+    nlohmann::json reply = nlohmann::json::parse(line, nullptr, false);
+    if (reply.is_object() && reply.contains("event"))
+      return std::nullopt;
+    return reply;
+  }
+
   // Explorer's stand-in opens a real file manager only when there is a display.
   static std::map<std::string, std::string> without_display(
       std::map<std::string, std::string> environment) {

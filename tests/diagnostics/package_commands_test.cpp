@@ -219,19 +219,31 @@ TEST(DiagnosticCommands, APipeAtAnyFileReadOrLoggedToHoldsNoCommandUp) {
     std::filesystem::remove(m.host(pipe));
     ASSERT_EQ(mkfifo(m.host(pipe).c_str(), 0600), 0);
     InstallerSession session(program_environment(m));
+    // A command that does not answer leaves the program behind it waiting: the session ends it.
     const std::optional<json> preflight = session.call_within(kBound, "get_diagnostic_preflight");
-    ASSERT_TRUE(preflight) << "the preflight did not answer";
+    if (!preflight) {
+      ADD_FAILURE() << "the preflight did not answer";
+      continue;
+    }
     EXPECT_TRUE(preflight->contains("ok")) << *preflight;
+    bool answered = true;
     for (const char* name : {"first.zip", "second.zip"}) {
+      const std::string destination = std::string("C:\\Users\\User\\Desktop\\") + name;
       const std::optional<json> package =
           session.call_within(kBound, "create_diagnostic_package",
-                              {{"destination", std::string("C:\\Users\\User\\Desktop\\") + name},
-                               {"continueWithStaleLogs", false}});
-      ASSERT_TRUE(package) << name << " did not answer";
-      ASSERT_TRUE(package->contains("ok")) << *package;
-      testing::read_archive(m.host(std::string("C:\\Users\\User\\Desktop\\") + name));
+                              {{"destination", destination}, {"continueWithStaleLogs", false}});
+      if (!package) {
+        ADD_FAILURE() << name << " did not answer";
+        answered = false;
+        break;
+      }
+      EXPECT_TRUE(package->contains("ok")) << *package;
+      if (package->contains("ok"))
+        testing::read_archive(m.host(destination));
     }
-    EXPECT_EQ(session.finish_within(kBound), 0);
+    if (answered) {
+      EXPECT_EQ(session.finish_within(kBound), 0);
+    }
     struct stat info;
     ASSERT_EQ(lstat(m.host(pipe).c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
