@@ -87,7 +87,7 @@ void collect_job_files(WalkContext& context, const platform::WinPath& folder,
   std::vector<std::string> names = std::move(listed).value();
   std::sort(names.begin(), names.end());  // ordinal byte order
   for (const std::string& name : names) {
-    const platform::WinPath path = folder.join(name);
+    const platform::WinPath path = folder.join_name(name);
     if (!is_valid_utf8(name)) {
       add_skipped(context.inventory, {utf8_lossy(path.text()), "file name is not valid Unicode"});
       continue;

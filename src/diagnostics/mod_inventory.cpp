@@ -94,7 +94,7 @@ std::string lower_case(std::string_view text) {
 
 std::optional<ModItem> local_mod_entry(platform::FileSystem& files, const platform::WinPath& folder,
                                        const std::string& name) {
-  const platform::WinPath path = folder.join(name);
+  const platform::WinPath path = folder.join_name(name);
   Result<platform::Metadata> metadata = files.metadata(path, false);
   if (!metadata.ok())
     return std::nullopt;
@@ -155,7 +155,7 @@ void collect_workshop_items(platform::FileSystem& files, const tracker::SteamGam
     return;
   std::vector<WorkshopItem> found;
   for (const std::string& name : *names) {
-    const platform::WinPath path = folder.join(name);
+    const platform::WinPath path = folder.join_name(name);
     Result<platform::Metadata> metadata = files.metadata(path, false);
     if (metadata.ok() && is_plain_folder(*metadata))
       found.push_back(WorkshopItem{utf8_lossy(name), utf8_lossy(path.text()), "steam_workshop"});

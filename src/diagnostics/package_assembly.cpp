@@ -99,7 +99,7 @@ std::vector<ArchivedLog> newest_archived_logs(platform::FileSystem& files,
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0 || lower_ascii(name.substr(dot + 1)) != "log")
       continue;
-    const platform::WinPath path = folder.join(name);
+    const platform::WinPath path = folder.join_name(name);
     Result<platform::Metadata> metadata = files.metadata(path, false);
     if (!metadata.ok() || metadata->type == platform::EntryType::directory)
       continue;

@@ -65,7 +65,7 @@ void wait_at_test_gate(platform::Machine& machine) {
   if (gate == nullptr || *gate == '\0')
     return;
   Result<std::unique_ptr<platform::File>> pipe =
-      machine.files().open(platform::WinPath(gate), platform::OpenMode::read);
+      machine.files().open(platform::WinPath(gate), platform::OpenMode::read_stream);
   if (!pipe.ok())
     return;
   std::byte buffer[64];
@@ -92,17 +92,18 @@ Result<platform::WinPath> validate_package_destination(platform::FileSystem& fil
   if (!path.is_absolute())
     return Error("The save location must be a full path");
   const std::optional<std::string> name = path.file_name();
-  if (!name || !is_zip_extension(*name)) {
-    if (!name || *name == "..")
+  const bool has_zip_extension = name && is_zip_extension(*name);
+  if (!has_zip_extension && (!name || *name == ".."))
+    return Error("The save location must include a file name");
+  const std::string file_name = has_zip_extension ? *name : *name + ".zip";
+  if (ends_with_separator(path.text())) {
+    // "C:\Out\pkg.zip\" names the file pkg.zip in C:\Out, written without the separator.
+    std::optional<platform::WinPath> parent = path.parent();
+    if (!parent)
       return Error("The save location must include a file name");
-    if (ends_with_separator(path.text())) {
-      std::optional<platform::WinPath> parent = path.parent();
-      if (!parent)
-        return Error("The save location must include a file name");
-      path = parent->join(*name + ".zip");
-    } else {
-      path = platform::WinPath(path.text() + ".zip");
-    }
+    path = parent->join_name(file_name);
+  } else if (!has_zip_extension) {
+    path = platform::WinPath(path.text() + ".zip");
   }
   const std::optional<platform::WinPath> parent = path.parent();
   if (!parent)

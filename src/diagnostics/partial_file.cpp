@@ -25,13 +25,19 @@ Error in_use_error() {
 
 Result<PartialFile> PartialFile::create(platform::FileSystem& files,
                                         const platform::WinPath& destination) {
-  const platform::WinPath path(destination.text() + ".partial");
+  const std::optional<platform::WinPath> folder = destination.parent();
+  const std::optional<std::string> name = destination.file_name();
+  if (!folder || !name)
+    return Error("The save location must include a file name");
+  const platform::WinPath path = folder->join_name(*name + ".partial");
   Result<platform::Metadata> leftover = files.metadata(path, false);
   if (leftover.ok()) {
+    // A package that is still being written keeps its partial file locked. The look changes
+    // nothing: a leftover may be another name of a file someone else owns (a hard link), and
+    // replacing it only ever removes the name.
     if (leftover->type == platform::EntryType::file && !leftover->is_reparse_point) {
-      // A package that is still being written keeps its partial file locked.
-      Result<std::unique_ptr<platform::File>> probe = files.try_lock_file(path);
-      if (probe.ok() && *probe == nullptr)
+      Result<bool> locked = files.is_file_locked(path);
+      if (locked.ok() && *locked)
         return could_not_create(path, in_use_error());
     }
     Result<void> removed =

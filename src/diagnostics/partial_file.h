@@ -7,7 +7,8 @@
 
 namespace rovendal::diagnostics {
 
-// The temporary file a package is written to, "{destination}.partial" beside the destination.
+// The temporary file a package is written to: the destination's file name with ".partial" added,
+// in the destination's folder.
 // It is always a new file of this package's own: a leftover of an earlier run is removed first,
 // the new one is created exclusively and never through a link, and it stays locked while the
 // package is written so a second package aimed at the same destination (from another process)

@@ -32,7 +32,7 @@ Result<void> settle_backup(platform::FileSystem& files, const platform::WinPath&
 // folder, and the folder then goes. Anything but a plain folder of that name is left alone.
 Result<void> settle_backup_folder(platform::FileSystem& files, const platform::WinPath& folder,
                                   const std::string& name) {
-  const platform::WinPath side_folder = folder.join(name);
+  const platform::WinPath side_folder = folder.join_name(name);
   auto metadata = files.metadata(side_folder, false);
   if (!metadata.ok() || metadata->type != platform::EntryType::directory ||
       metadata->is_reparse_point)
@@ -41,8 +41,8 @@ Result<void> settle_backup_folder(platform::FileSystem& files, const platform::W
                             files.list_directory(side_folder));
   for (const std::string& backed_up_name : inside) {
     if (is_valid_utf8(backed_up_name))
-      ROVENDAL_TRY(
-          settle_backup(files, side_folder.join(backed_up_name), folder.join(backed_up_name)));
+      ROVENDAL_TRY(settle_backup(files, side_folder.join_name(backed_up_name),
+                                 folder.join_name(backed_up_name)));
   }
   (void)files.remove_directory(side_folder);
   return success();
@@ -57,7 +57,7 @@ Result<void> repair_transaction_leftovers(platform::FileSystem& files,
     if (!is_valid_utf8(name))
       continue;
     if (name.find(kStageInfix) != std::string::npos) {
-      (void)files.remove_file(folder.join(name));
+      (void)files.remove_file(folder.join_name(name));
       continue;
     }
     const std::size_t backup_at = name.find(kBackupInfix);
@@ -67,7 +67,8 @@ Result<void> repair_transaction_leftovers(platform::FileSystem& files,
       ROVENDAL_TRY(settle_backup_folder(files, folder, name));
       continue;
     }
-    ROVENDAL_TRY(settle_backup(files, folder.join(name), folder.join(name.substr(0, backup_at))));
+    ROVENDAL_TRY(
+        settle_backup(files, folder.join_name(name), folder.join_name(name.substr(0, backup_at))));
   }
   return success();
 }

@@ -53,12 +53,17 @@ class File {
   virtual Result<void> close() = 0;
 };
 
+// Every mode but read_stream opens a regular file only, checked on the open handle: a folder fails
+// with EISDIR, anything else (a pipe, a device) with EINVAL, and a pipe planted at the name never
+// holds the open up (a write to a pipe nobody reads fails with ENXIO instead of waiting).
 enum class OpenMode {
   read,                // existing file, reading; follows links
-  read_no_follow,      // existing regular file, reading; refuses (ELOOP) a link at the end
+  read_no_follow,      // existing file, reading; refuses (ELOOP) a link at the end
   create_new,          // exclusive: fails with already_exists when any entry has the name
   create_or_truncate,  // writing; refuses (ELOOP) when the final component is a link
   append,              // writing at the end, created when missing; refuses a link at the end
+  read_stream,         // anything readable, a pipe included, links followed: waits for a pipe's
+                       // writer. Only for a pipe meant to be waited on.
 };
 
 // Every contact with files and folders. Paths are Windows paths; the Linux backend maps them
@@ -68,7 +73,9 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   virtual Result<Metadata> metadata(const WinPath& path, bool follow_links) = 0;
-  // Entry names of a folder (without "." and ".."), in no particular order.
+  // Entry names of a folder (without "." and ".."), in no particular order. Each is one name, to
+  // be joined with WinPath::join_name: an entry whose name could not be one Windows name (a
+  // separator inside, as a host file name may have) is no entry of the folder and is left out.
   virtual Result<std::vector<std::string>> list_directory(const WinPath& path) = 0;
   virtual Result<std::unique_ptr<File>> open(const WinPath& path, OpenMode mode) = 0;
 
@@ -107,6 +114,10 @@ class FileSystem {
   // the lock, in this process or another (a second open of the same file in one process conflicts,
   // as flock does).
   virtual Result<std::unique_ptr<File>> try_lock_file(const WinPath& path) = 0;
+  // Whether another open file holds the lock of try_lock_file on the regular file at `path` now.
+  // Looks without changing anything: the file is opened for reading only, never through a link at
+  // the final component and never waiting on a pipe. Anything but a regular file holds no lock.
+  virtual Result<bool> is_file_locked(const WinPath& path) = 0;
 };
 
 }  // namespace rovendal::platform

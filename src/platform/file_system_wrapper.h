@@ -54,6 +54,7 @@ class FileSystemWrapper : public FileSystem {
   Result<std::unique_ptr<File>> try_lock_file(const WinPath& path) override {
     return target_.try_lock_file(path);
   }
+  Result<bool> is_file_locked(const WinPath& path) override { return target_.is_file_locked(path); }
 
  private:
   FileSystem& target_;

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/host_errors_linux.h"
+#include "platform/host_regular_open.h"
 
 namespace rovendal::platform {
 
@@ -39,22 +40,20 @@ Result<void> copy_bytes(int source, int target) {
 }  // namespace
 
 Result<void> copy_host_file(const std::string& from, const std::string& to) {
-  const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (source < 0)
-    return last_host_error();
+  ROVENDAL_ASSIGN_OR_RETURN(const int source, open_host_regular_file(from, O_RDONLY));
   struct stat info;
-  if (fstat(source, &info) != 0 || S_ISDIR(info.st_mode)) {
-    const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
-    ::close(source);
-    return host_error(error);
-  }
-  const int target =
-      ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (target < 0) {
+  if (fstat(source, &info) != 0) {
     const int error = errno;
     ::close(source);
     return host_error(error);
   }
+  Result<int> opened_target =
+      open_host_regular_file(to, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
+  if (!opened_target.ok()) {
+    ::close(source);
+    return std::move(opened_target).error();
+  }
+  const int target = *opened_target;
   Result<void> outcome = copy_bytes(source, target);
   // CopyFile carries the attributes over, the read-only one included.
   if (outcome.ok() && fchmod(target, info.st_mode & 07777) != 0)

@@ -13,6 +13,7 @@
 #include "platform/host_copy_file.h"
 #include "platform/host_errors_linux.h"
 #include "platform/host_file_linux.h"
+#include "platform/host_regular_open.h"
 #include "platform/host_remove_tree.h"
 #include "platform/host_reparse_points.h"
 
@@ -52,6 +53,12 @@ Result<void> refuse_read_only(const std::string& host_path) {
   return success();
 }
 
+// A host name that holds a "\\" would read as a path of several names (or an absolute one) on the
+// Windows side: Windows never lists such a name, so the emulated folder does not either.
+bool is_one_windows_name(std::string_view name) {
+  return name != "." && name != ".." && name.find('\\') == std::string_view::npos;
+}
+
 std::string parent_of(const std::string& host_path) {
   const std::size_t slash = host_path.find_last_of('/');
   if (slash == std::string::npos)
@@ -87,7 +94,7 @@ class HostFileSystem final : public FileSystem {
     errno = 0;
     while (const dirent* entry = readdir(dir)) {
       const std::string_view name = entry->d_name;
-      if (name != "." && name != "..")
+      if (is_one_windows_name(name))
         names.emplace_back(name);
     }
     const int error = errno;
@@ -97,24 +104,33 @@ class HostFileSystem final : public FileSystem {
     return names;
   }
 
+  // Every mode but read_stream takes a regular file only and never waits on a pipe at the name.
   Result<std::unique_ptr<File>> open(const WinPath& path, OpenMode mode) override {
     ROVENDAL_ASSIGN_OR_RETURN(std::string host, paths_.to_host(path));
-    if (mode == OpenMode::read)
-      return open_for_reading(host);
-    if (mode == OpenMode::read_no_follow)
-      return open_regular_file_for_reading(host);
-    if (mode != OpenMode::create_new)
+    int flags = 0;
+    switch (mode) {
+      case OpenMode::read_stream:
+        return open_stream_for_reading(host);
+      case OpenMode::read:
+        flags = O_RDONLY;
+        break;
+      case OpenMode::read_no_follow:
+        flags = O_RDONLY | O_NOFOLLOW;
+        break;
+      case OpenMode::create_new:
+        flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_EXCL;
+        break;
+      case OpenMode::create_or_truncate:
+        flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_TRUNC;
+        break;
+      case OpenMode::append:
+        flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_APPEND;
+        break;
+    }
+    if (mode == OpenMode::create_or_truncate || mode == OpenMode::append)
       ROVENDAL_TRY(refuse_read_only(host));
-    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
-    if (mode == OpenMode::create_new)
-      flags |= O_EXCL;
-    if (mode == OpenMode::create_or_truncate)
-      flags |= O_TRUNC;
-    if (mode == OpenMode::append)
-      flags |= O_APPEND;
-    const int descriptor = ::open(host.c_str(), flags, kCreateMode);
-    if (descriptor < 0)
-      return last_host_error();
+    ROVENDAL_ASSIGN_OR_RETURN(const int descriptor,
+                              open_host_regular_file(host, flags, kCreateMode));
     return make_host_file(descriptor);
   }
 
@@ -234,10 +250,9 @@ class HostFileSystem final : public FileSystem {
     ROVENDAL_TRY(refuse_read_only(host));
     constexpr int kAttempts = 16;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-      const int descriptor =
-          ::open(host.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kCreateMode);
-      if (descriptor < 0)
-        return last_host_error();
+      ROVENDAL_ASSIGN_OR_RETURN(
+          const int descriptor,
+          open_host_regular_file(host, O_RDWR | O_CREAT | O_NOFOLLOW, kCreateMode));
       std::unique_ptr<File> file = make_host_file(descriptor);
       if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK)
@@ -257,6 +272,25 @@ class HostFileSystem final : public FileSystem {
       return file;
     }
     return host_error(EAGAIN);
+  }
+
+  Result<bool> is_file_locked(const WinPath& path) override {
+    ROVENDAL_ASSIGN_OR_RETURN(std::string host, paths_.to_host(path));
+    Result<int> opened = open_host_regular_file(host, O_RDONLY | O_NOFOLLOW);
+    if (!opened.ok()) {
+      if (opened.error().has_kind(ErrorKind::not_found) || opened.error().os_code() == EINVAL ||
+          opened.error().os_code() == EISDIR || opened.error().os_code() == ELOOP)
+        return false;
+      return std::move(opened).error();
+    }
+    const int descriptor = *opened;
+    // A shared lock conflicts with the exclusive one of try_lock_file and is let go at close.
+    const bool locked = flock(descriptor, LOCK_SH | LOCK_NB) != 0;
+    const int error = errno;
+    ::close(descriptor);
+    if (locked && error != EWOULDBLOCK)
+      return host_error(error);
+    return locked;
   }
 
   Result<void> sync_directory(const WinPath& path) override {
@@ -297,35 +331,14 @@ class HostFileSystem final : public FileSystem {
     return metadata;
   }
 
-  static Result<std::unique_ptr<File>> open_for_reading(const std::string& host) {
+  // Whatever can be read at the name, links followed, a pipe included (waiting for its writer).
+  static Result<std::unique_ptr<File>> open_stream_for_reading(const std::string& host) {
     const int descriptor = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
       return last_host_error();
     struct stat info;
     if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
       const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
-      ::close(descriptor);
-      return host_error(error);
-    }
-    return make_host_file(descriptor);
-  }
-
-  // Never through a link at the final component, and only a regular file: a folder fails with
-  // EISDIR and anything else (a pipe, a device) with EINVAL. Non-blocking, so a pipe planted at the
-  // name cannot hold the open up.
-  static Result<std::unique_ptr<File>> open_regular_file_for_reading(const std::string& host) {
-    const int descriptor = ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-      return last_host_error();
-    struct stat info;
-    int error = 0;
-    if (fstat(descriptor, &info) != 0)
-      error = errno;
-    else if (S_ISDIR(info.st_mode))
-      error = EISDIR;
-    else if (!S_ISREG(info.st_mode))
-      error = EINVAL;
-    if (error != 0) {
       ::close(descriptor);
       return host_error(error);
     }

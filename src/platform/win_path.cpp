@@ -219,11 +219,22 @@ WinPath WinPath::join(std::string_view relative) const {
   }
   if (theirs.has_root)
     return WinPath(text_.substr(0, ours.prefix_length) + appended);
-  std::string out = text_;
+  if (text_.empty())
+    return WinPath(std::move(appended));
+  return join_name(appended);
+}
+
+WinPath WinPath::join_name(std::string_view name) const {
+  // An empty folder is the current one, written out so that the name cannot read as a prefix.
+  if (text_.empty())
+    return WinPath(".\\" + std::string(name));
+  const Layout ours = parse_layout(text_);
+  const bool verbatim = is_verbatim(ours.kind);
   const bool bare_drive = ours.kind == PrefixKind::drive && !ours.has_root && text_.size() == 2;
-  if (!out.empty() && !is_separator(out.back(), verbatim) && !bare_drive)
+  std::string out = text_;
+  if (!is_separator(out.back(), verbatim) && !bare_drive)
     out += '\\';
-  out += appended;
+  out += name;
   return WinPath(std::move(out));
 }
 

@@ -52,6 +52,10 @@ class WinPath {
   // Appends a relative path with one "\" between. An absolute `relative` replaces this path, and
   // a rooted one keeps only this path's prefix (Windows' join rules).
   WinPath join(std::string_view relative) const;
+  // Appends one entry name as a folder listing gives it, never reading it as a path of its own:
+  // a name such as "a:b.json" stays a name in this folder instead of becoming a path on drive A:.
+  // `name` must be one name (no separator, not "." or ".."), as FileSystem::list_directory answers.
+  WinPath join_name(std::string_view name) const;
 
   // "C:\a\b" for prefix "C:", root and components a, b: separators normalised to "\", empty and
   // "." components removed (verbatim paths are left unchanged). ".." is not resolved. The result

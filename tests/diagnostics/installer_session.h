@@ -4,7 +4,9 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -38,12 +40,8 @@ class InstallerSession {
   // The next reply line (events are passed over); null at the end of the output.
   nlohmann::json next_reply() {
     while (true) {
-      const std::string line = child_.read_line();
-      if (line.empty())
-        return nullptr;
-      nlohmann::json reply = nlohmann::json::parse(line, nullptr, false);
-      if (!(reply.is_object() && reply.contains("event")))
-        return reply;
+      if (std::optional<nlohmann::json> reply = as_reply(child_.read_line()))
+        return *reply;
     }
   }
 
@@ -54,6 +52,38 @@ class InstallerSession {
     return next_reply();
   }
 
+  // The next reply, or nothing when none came within `limit`.
+  std::optional<nlohmann::json> next_reply_within(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (true) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      std::optional<std::string> line = child_.read_line_within(left);
+      if (!line)
+        return std::nullopt;
+      if (std::optional<nlohmann::json> reply = as_reply(*line))
+        return reply;
+    }
+  }
+
+  // Sends one command and answers its reply, or nothing when none came within `limit`.
+  std::optional<nlohmann::json> call_within(std::chrono::milliseconds limit,
+                                            const std::string& command,
+                                            const nlohmann::json& args = nlohmann::json::object()) {
+    send(++last_id_, command, args);
+    return next_reply_within(limit);
+  }
+
+  // Ends the input and answers the exit code, or nothing when the program has not ended within
+  // `limit` (it is killed when the session goes).
+  std::optional<int> finish_within(std::chrono::milliseconds limit) {
+    child_.close_input();
+    const std::optional<int> status = child_.wait_within(limit);
+    if (!status)
+      return std::nullopt;
+    return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+  }
+
   // Ends the input and answers the exit code.
   int finish() {
     child_.close_input();
@@ -62,6 +92,16 @@ class InstallerSession {
   }
 
  private:
+  // An output line as a reply (null for the end of the output), or nothing for an event.
+  static std::optional<nlohmann::json> as_reply(const std::string& line) {
+    if (line.empty())
+      return nlohmann::json(nullptr);
+    nlohmann::json reply = nlohmann::json::parse(line, nullptr, false);
+    if (reply.is_object() && reply.contains("event"))
+      return std::nullopt;
+    return reply;
+  }
+
   // Explorer's stand-in opens a real file manager only when there is a display.
   static std::map<std::string, std::string> without_display(
       std::map<std::string, std::string> environment) {

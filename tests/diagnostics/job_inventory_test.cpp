@@ -138,5 +138,30 @@ TEST(JobInventory, TheFileCountLimitAndTheCappedSkippedList) {
   EXPECT_EQ(result.warnings[0], "1003 job file(s) or folder(s) could not be included");
 }
 
+// Host file names that would read as paths of their own on the Windows side never lead the walk
+// out of the job folder; a name with a drive-like start stays a name of this folder.
+TEST(JobInventory, NamesThatAreNotOneWindowsNameStayInTheirFolder) {
+  DiagnosticMachine m;
+  m.file(job("plain.json"), "{}");
+  m.file("D:\\Games\\ETS2\\bin\\win_x64\\sibling.txt", "outside");
+  m.file("D:\\x", "outside");
+  m.file("C:\\outside.txt", "outside");
+  for (const char* name :
+       {"..\\sibling.txt", "..\\..\\..\\..\\..\\..\\..\\x", "C:\\outside.txt", "C:outside.txt",
+        "\\\\?\\C:\\outside.txt", "Z:\\tmp\\secret.txt", "a:b.json"})
+    m.host_file(kJobs, name, "inside");
+  const Walk result = walk(m);
+  std::vector<std::string> taken;
+  for (const JobFile& file : result.inventory.locations[0].files)
+    taken.push_back(file.source_path.text());
+  EXPECT_EQ(taken, (std::vector<std::string>{job("plain.json")}));
+  std::vector<std::string> skipped;
+  for (const SkippedEntry& entry : result.inventory.skipped)
+    skipped.push_back(entry.path + ": " + entry.reason.substr(0, 31));
+  EXPECT_EQ(skipped,
+            (std::vector<std::string>{job("C:outside.txt") + ": could not read file information",
+                                      job("a:b.json") + ": could not read file information"}));
+}
+
 }  // namespace
 }  // namespace rovendal::diagnostics

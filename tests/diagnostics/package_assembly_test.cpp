@@ -2,6 +2,7 @@
 // behind and never a broken archive.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -179,6 +180,54 @@ TEST_F(PackageAssembly, ALeftoverOrPlantedPartialFileIsReplacedNeverWrittenThrou
   ASSERT_TRUE(build().ok());
   EXPECT_FALSE(std::filesystem::exists(host(partial)));
   testing::read_archive(host(kDestination));
+}
+
+TEST_F(PackageAssembly, AHardLinkedLeftoverLosesOnlyItsName) {
+  const std::string partial = std::string(kDestination) + ".partial";
+  m_.file("C:\\Users\\User\\Documents\\thesis.docx", "years of work");
+  ASSERT_EQ(::link(host("C:\\Users\\User\\Documents\\thesis.docx").c_str(), host(partial).c_str()),
+            0);
+  auto built = build();
+  ASSERT_TRUE(built.ok()) << built.error().full_text();
+  EXPECT_EQ(m_.read_windows("C:\\Users\\User\\Documents\\thesis.docx"), "years of work");
+  EXPECT_FALSE(std::filesystem::exists(host(partial)));
+  testing::read_archive(host(kDestination));
+}
+
+// Host names that read as paths of their own (up and out of the folder, another drive, the host's
+// root) in the job folder and in the tracker's archive folder: the package holds none of the
+// bytes they point at.
+TEST_F(PackageAssembly, ListedNamesNeverReachOutsideTheirFolder) {
+  const std::string archive = at(testing::kLocalAppData, "Rovendal\\archive");
+  std::string root_from_z = "Z:";
+  for (char c : m_.root())
+    root_from_z += c == '/' ? '\\' : c;
+  for (const char* outside :
+       {"D:\\SteamLibrary\\steamapps\\common\\Euro Truck Simulator 2\\bin\\win_x64\\sibling.txt",
+        "D:\\x", "C:\\outside.txt", "C:\\Users\\User\\AppData\\Local\\Rovendal\\sibling.log",
+        "C:\\x.log", "C:\\outside.log"})
+    m_.file(outside, "OUTSIDE-BYTES");
+  for (const std::string extension : {".txt", ".log"}) {
+    const std::string folder = extension == ".txt" ? kJobs : archive;
+    for (const std::string& name :
+         {"..\\sibling" + extension, "..\\..\\..\\..\\..\\..\\..\\x" + extension,
+          "C:\\outside" + extension, "C:outside" + extension, "\\\\?\\C:\\outside" + extension,
+          "Z:\\tmp\\secret" + extension, root_from_z + "\\drive_c\\outside" + extension})
+      m_.host_file(folder, name, "inside", 1);
+  }
+  auto built = build();
+  ASSERT_TRUE(built.ok()) << built.error().full_text();
+  const auto entries = testing::read_archive(host(kDestination));
+  for (const auto& [name, bytes] : entries.bytes)
+    EXPECT_EQ(bytes.find("OUTSIDE-BYTES"), std::string::npos) << name;
+  std::vector<std::string> archived;
+  for (const std::string& name : entries.names) {
+    if (name.starts_with("Rovendal/archive/"))
+      archived.push_back(name);
+  }
+  EXPECT_EQ(archived, (std::vector<std::string>{"Rovendal/archive/2025-03-06.LOG",
+                                                "Rovendal/archive/2025-03-05.log"}));
+  EXPECT_EQ(built->job_files_included, 7u);
 }
 
 TEST_F(PackageAssembly, APartialFileInUseByAnotherPackageIsNotShared) {

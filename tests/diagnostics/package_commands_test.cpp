@@ -90,6 +90,8 @@ TEST(DiagnosticCommands, PackagesGoWhereTheUserChoseWhateverTheName) {
        "C:\\Users\\User\\Desktop\\dots\\.zip.zip"},
       {"C:\\Users\\User\\Desktop\\percent", "C:\\Users\\User\\Desktop\\percent\\%TEMP% $HOME",
        "C:\\Users\\User\\Desktop\\percent\\%TEMP% $HOME.zip"},
+      {"C:\\Out", "C:\\Out\\trail.zip\\", "C:\\Out\\trail.zip"},
+      {"C:\\Out", "C:\\Out\\trail\\", "C:\\Out\\trail.zip"},
   };
   InstallerSession session(program_environment(m));
   for (const OddDestination& odd : cases) {
@@ -184,6 +186,68 @@ TEST(DiagnosticCommands, ASecondPackageWhileOneRunsIsRefusedAtOnce) {
   release.join();
   EXPECT_TRUE(third.contains("ok")) << third;
   EXPECT_EQ(session.finish(), 0);
+}
+
+// A pipe planted at any file the collection or the package reads, or at the error log it appends
+// to, must never hold a command up: each answers, the next package is not refused as busy, and the
+// program still ends at the end of its input.
+TEST(DiagnosticCommands, APipeAtAnyFileReadOrLoggedToHoldsNoCommandUp) {
+  using testing::at;
+  const std::string jobs = at(testing::kEts2, "bin\\win_x64\\rovendal_jobs");
+  const std::string pipes[] = {
+      at(testing::kSteam, "steamapps\\libraryfolders.vdf"),
+      at(testing::kLibrary, "steamapps\\appmanifest_227300.acf"),
+      at(testing::kLibrary, "steamapps\\appmanifest_270880.acf"),
+      at(testing::kSteam, "config\\loginusers.vdf"),
+      at(testing::kSteam, "registry.vdf"),
+      at(testing::kLocalAppData, "Rovendal Installer\\error.log"),
+      at(testing::kLocalAppData, "Rovendal\\rovendal.log"),
+      at(testing::kLocalAppData, "Rovendal\\archive\\2025-03-05.log"),
+      at(testing::kRoamingAppData, "Rovendal\\tracker-settings.json"),
+      at(testing::kDocuments, "Euro Truck Simulator 2\\game.log.txt"),
+      at(testing::kDocuments, "American Truck Simulator\\game.log.txt"),
+      at(testing::kEts2, "bin\\win_x64\\eurotrucks2.exe"),
+      at(jobs, "state.json"),
+      at(jobs, "car_jobs\\abc\\car-2.json"),
+  };
+  constexpr auto kBound = std::chrono::seconds(30);
+  for (const std::string& pipe : pipes) {
+    SCOPED_TRACE(pipe);
+    DiagnosticMachine m;
+    testing::seed_full_machine(m);
+    m.folder("C:\\Users\\User\\Desktop");
+    std::filesystem::remove(m.host(pipe));
+    ASSERT_EQ(mkfifo(m.host(pipe).c_str(), 0600), 0);
+    InstallerSession session(program_environment(m));
+    // A command that does not answer leaves the program behind it waiting: the session ends it.
+    const std::optional<json> preflight = session.call_within(kBound, "get_diagnostic_preflight");
+    if (!preflight) {
+      ADD_FAILURE() << "the preflight did not answer";
+      continue;
+    }
+    EXPECT_TRUE(preflight->contains("ok")) << *preflight;
+    bool answered = true;
+    for (const char* name : {"first.zip", "second.zip"}) {
+      const std::string destination = std::string("C:\\Users\\User\\Desktop\\") + name;
+      const std::optional<json> package =
+          session.call_within(kBound, "create_diagnostic_package",
+                              {{"destination", destination}, {"continueWithStaleLogs", false}});
+      if (!package) {
+        ADD_FAILURE() << name << " did not answer";
+        answered = false;
+        break;
+      }
+      EXPECT_TRUE(package->contains("ok")) << *package;
+      if (package->contains("ok"))
+        testing::read_archive(m.host(destination));
+    }
+    if (answered) {
+      EXPECT_EQ(session.finish_within(kBound), 0);
+    }
+    struct stat info;
+    ASSERT_EQ(lstat(m.host(pipe).c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  }
 }
 
 TEST(DiagnosticCommands, RevealNeedsAPackageOfThisProcessThatStillExists) {

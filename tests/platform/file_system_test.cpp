@@ -466,5 +466,30 @@ TEST_F(FileSystemTest, LockFilesExcludeEachOther) {
   EXPECT_EQ(files().try_lock_file(WinPath("C:\\linked.lock")).error().os_code(), ELOOP);
 }
 
+TEST_F(FileSystemTest, ALockProbeLooksWithoutChangingTheFile) {
+  write_file("C:\\data.txt", "user data");
+  ASSERT_EQ(mkfifo(host("C:\\pipe").c_str(), 0600), 0);
+  link("C:\\data.txt", "C:\\link.txt", false);
+  Result<std::unique_ptr<File>> held = files().try_lock_file(WinPath("C:\\held.lock"));
+  ASSERT_TRUE(held.ok() && *held != nullptr);
+  const struct {
+    const char* path;
+    bool locked;
+  } cases[] = {
+      {"C:\\data.txt", false}, {"C:\\missing.txt", false}, {"C:\\pipe", false},
+      {"C:\\link.txt", false}, {"C:\\held.lock", true},    {"C:\\HELD.LOCK", true},
+  };
+  for (const auto& c : cases) {
+    Result<bool> locked = files().is_file_locked(WinPath(c.path));
+    ASSERT_TRUE(locked.ok()) << c.path << ": " << locked.error().full_text();
+    EXPECT_EQ(*locked, c.locked) << c.path;
+  }
+  EXPECT_EQ(read_file("C:\\data.txt"), "user data");
+  // The probe took nothing: the holder's lock still excludes, and once let go the file is free.
+  EXPECT_EQ(*files().try_lock_file(WinPath("C:\\held.lock")), nullptr);
+  ASSERT_TRUE((*held)->close().ok());
+  EXPECT_FALSE(*files().is_file_locked(WinPath("C:\\held.lock")));
+}
+
 }  // namespace
 }  // namespace rovendal::platform

@@ -208,5 +208,22 @@ TEST(WinPathTest, JoinsWithWindowsRules) {
   }
 }
 
+TEST(WinPathTest, JoinsAListedNameAsOneNameOfTheFolder) {
+  const struct {
+    std::string base, name, joined;
+  } cases[] = {
+      {"C:\\Jobs", "a:b.json", "C:\\Jobs\\a:b.json"},  // never the drive-relative "a:b.json"
+      {"C:\\Jobs\\", "C:outside.txt", "C:\\Jobs\\C:outside.txt"},
+      {"\\\\?\\C:\\Jobs", "x.json", "\\\\?\\C:\\Jobs\\x.json"},
+      {"C:", "x.json", "C:x.json"},
+      {"", "a:b.json", ".\\a:b.json"},
+  };
+  for (const auto& c : cases) {
+    const WinPath joined = WinPath(c.base).join_name(c.name);
+    EXPECT_EQ(joined.text(), c.joined) << c.base << " + " << c.name;
+    EXPECT_EQ(joined.file_name(), c.name) << c.base << " + " << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace rovendal::platform

@@ -1,9 +1,14 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "services/error_log.h"
 #include "support/fixed_clock.h"
+#include "support/pipe_bound.h"
 #include "support/temp_machine_fixture.h"
 
 namespace rovendal::services {
@@ -124,6 +129,28 @@ TEST_F(ErrorLogTest, NeverWritesThroughALinkAtTheLogFile) {
                   .ok());
   EXPECT_EQ(log_error(machine(), "install Rovendal", "it failed"), "it failed");
   EXPECT_EQ(log_text("C:\\Windows\\win.ini"), "[fonts]\n");
+}
+
+// Anything but a regular file at the log's name is refused at once, whether or not something
+// reads the pipe: logging must never hang the command that logs, nor feed a stranger's pipe.
+TEST_F(ErrorLogTest, APipeAtTheLogIsRefusedWithoutWaiting) {
+  ASSERT_TRUE(machine()
+                  .files()
+                  .create_directories(WinPath("C:\\Users\\jo\\AppData\\Local\\Rovendal Installer"))
+                  .ok());
+  const std::string pipe = host(kLocalLog);
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (bool with_reader : {false, true}) {
+    const int reader = with_reader ? ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    const std::string answer = test_support::call_bounded_by_pipe<std::string>(
+        pipe, [&] { return log_error(machine(), "install Rovendal", "it failed"); });
+    EXPECT_EQ(answer, "it failed") << "reader: " << with_reader;
+    if (reader >= 0) {
+      char byte;
+      EXPECT_LE(::read(reader, &byte, 1), 0);  // nothing reached the pipe
+      ::close(reader);
+    }
+  }
 }
 
 using test_support::FixedClock;

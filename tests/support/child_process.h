@@ -2,7 +2,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,9 +29,14 @@ class ChildProcess {
   void close_input();
   // The next line of output without its line feed; empty at the end of output.
   std::string read_line();
+  // The same, or nothing when no whole line came within `limit` (a hang then fails a test instead
+  // of holding the run up).
+  std::optional<std::string> read_line_within(std::chrono::milliseconds limit);
 
   // Waits for the end; the raw status as waitpid gives it.
   int wait();
+  // The raw status, or nothing when the child has not ended within `limit`.
+  std::optional<int> wait_within(std::chrono::milliseconds limit);
   bool exited_normally_with(int code);
   void kill_now();
 

@@ -1,6 +1,7 @@
 #include "support/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "support/host_files.h"
 
@@ -78,6 +80,39 @@ std::string ChildProcess::read_line() {
     line.push_back(c);
   }
   return line;
+}
+
+std::optional<std::string> ChildProcess::read_line_within(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::string line;
+  while (true) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd entry{output_, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0)
+      return std::nullopt;
+    char c;
+    if (::read(output_, &c, 1) != 1 || c == '\n')
+      return line;
+    line.push_back(c);
+  }
+}
+
+std::optional<int> ChildProcess::wait_within(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!waited_) {
+    const pid_t ended = ::waitpid(pid_, &status_, WNOHANG);
+    if (ended == pid_) {
+      waited_ = true;
+      break;
+    }
+    if (ended < 0 && errno != EINTR)
+      return std::nullopt;
+    if (std::chrono::steady_clock::now() >= deadline)
+      return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return status_;
 }
 
 int ChildProcess::wait() {

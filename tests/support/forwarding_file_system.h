@@ -61,6 +61,9 @@ class ForwardingFileSystem : public platform::FileSystem {
   Result<std::unique_ptr<platform::File>> try_lock_file(const platform::WinPath& path) override {
     return inner_.try_lock_file(path);
   }
+  Result<bool> is_file_locked(const platform::WinPath& path) override {
+    return inner_.is_file_locked(path);
+  }
 
  protected:
   platform::FileSystem& inner_;

@@ -85,7 +85,7 @@ void add_job_files(platform::FileSystem& files, diagnostics::ZipArchiveWriter& w
   auto names = must(files.list_directory(folder), "list " + folder.text());
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
-    const platform::WinPath path = folder.join(name);
+    const platform::WinPath path = folder.join_name(name);
     const auto metadata = must(files.metadata(path, false), "inspect " + path.text());
     const std::string archive_name =
         archive_folder + "/" + diagnostics::sanitize_archive_name(name);

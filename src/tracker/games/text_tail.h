@@ -17,9 +17,9 @@ struct TextTail {
 // The last `limit` bytes of a file as text, each invalid UTF-8 sequence replaced by U+FFFD (a tail
 // that starts inside a character begins with one). Fails with "open {path}" (the system's error as
 // its cause) when the file cannot be opened, or with the system's error when seeking or reading
-// fails. Only the tail is read, however long the file. With OpenMode::read_no_follow the file is
-// opened without following a link at its name and must be a regular file on the open handle (a
-// pipe planted at the name fails at once instead of blocking).
+// fails. Only the tail is read, however long the file. The file must be a regular one on the open
+// handle (a pipe planted at the name fails at once instead of blocking); with
+// OpenMode::read_no_follow a link at its name is refused as well.
 Result<TextTail> read_text_tail(platform::FileSystem& files, const platform::WinPath& path,
                                 std::uint64_t limit,
                                 platform::OpenMode mode = platform::OpenMode::read);

@@ -82,7 +82,7 @@ void clean_downloads(platform::FileSystem& files, const WinPath& downloads,
     return;
   for (const std::string& name : *names) {
     if (starts_with(name, "batch-") && name != own_batch)
-      (void)remove_path(files, downloads.join(name));
+      (void)remove_path(files, downloads.join_name(name));
   }
 }
 
@@ -93,7 +93,7 @@ void clean_snapshot_folders(platform::FileSystem& files, const WinPath& state_di
     return;
   const WinPath current = state_dir.join(kRollbackFolderName);
   for (const std::string& name : *names) {
-    const WinPath path = state_dir.join(name);
+    const WinPath path = state_dir.join_name(name);
     if (starts_with(name, ".rollback-stage-") && name != rollback_stage_name(process_id)) {
       (void)remove_path(files, path);
     } else if (starts_with(name, ".rollback-previous-")) {

@@ -1,0 +1,35 @@
+#include "platform/host_regular_open.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/host_errors_linux.h"
+
+namespace rovendal::platform {
+
+Result<int> open_host_regular_file(const std::string& host_path, int flags, mode_t mode) {
+  const int descriptor = ::open(host_path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+  if (descriptor < 0)
+    return last_host_error();
+  struct stat info;
+  int error = 0;
+  if (::fstat(descriptor, &info) != 0)
+    error = errno;
+  else if (S_ISDIR(info.st_mode))
+    error = EISDIR;
+  else if (!S_ISREG(info.st_mode))
+    error = EINVAL;
+  else if (const int status = ::fcntl(descriptor, F_GETFL);
+           status < 0 || ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) != 0)
+    error = errno;
+  if (error != 0) {
+    ::close(descriptor);
+    return host_error(error);
+  }
+  return descriptor;
+}
+
+}  // namespace rovendal::platform
