@@ -38,20 +38,24 @@ void OperationLock::release() {
 
 namespace {
 
-// The lock's folder is open to every user, so anyone may plant a link where the lock file goes.
-// Such a link holds no lock: it goes itself (never followed), as a lock file whose holder ended
-// would. Answers whether one was removed.
-bool remove_planted_link(platform::FileSystem& files, const platform::WinPath& lock_path) {
+// The lock's folder is open to every user, so anyone may plant a link, a pipe or a socket where
+// the lock file goes. None of them holds a lock: such an entry goes itself (a link never
+// followed), as a lock file whose holder ended would. A folder stays. Answers whether one was
+// removed.
+bool remove_planted_entry(platform::FileSystem& files, const platform::WinPath& lock_path) {
   auto metadata = files.metadata(lock_path, false);
-  if (!metadata.ok() || !metadata->is_reparse_point)
+  if (!metadata.ok())
     return false;
-  auto removed = files.remove_file(lock_path);
-  if (!removed.ok())
-    removed = files.remove_directory(lock_path);
-  return removed.ok();
+  if (metadata->is_reparse_point) {
+    auto removed = files.remove_file(lock_path);
+    if (!removed.ok())
+      removed = files.remove_directory(lock_path);
+    return removed.ok();
+  }
+  return metadata->type == platform::EntryType::other && files.remove_file(lock_path).ok();
 }
 
-// Locks the file at `lock_path`, taking away links planted there; a link planted again at once is
+// Locks the file at `lock_path`, taking away entries planted there; one planted again at once is
 // taken away again, a few times, before the lock is given up.
 Result<std::unique_ptr<platform::File>> lock_file(platform::FileSystem& files,
                                                   const platform::WinPath& lock_path) {
@@ -59,7 +63,7 @@ Result<std::unique_ptr<platform::File>> lock_file(platform::FileSystem& files,
   Result<std::unique_ptr<platform::File>> locked = std::unique_ptr<platform::File>();
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     locked = files.try_lock_file(lock_path);
-    if (locked.ok() || !remove_planted_link(files, lock_path))
+    if (locked.ok() || !remove_planted_entry(files, lock_path))
       break;
   }
   if (!locked.ok()) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -202,6 +203,27 @@ TEST_F(OperationLockTest, ALinkPlantedAtTheLockFileIsRemovedWithoutFollowingIt) 
     EXPECT_EQ(temp.read("C:\\Windows\\victim.txt"), "keep") << test.what;
     EXPECT_TRUE(temp.exists("C:\\Windows\\Folder")) << test.what;
     EXPECT_FALSE(temp.exists("C:\\Windows\\missing.txt")) << test.what;
+    EXPECT_FALSE(temp.exists(lock)) << test.what;
+  }
+}
+
+// Anyone may also plant a pipe or a socket at the lock's name. Neither can hold the lock: it goes
+// as a link does, and the lock is taken, instead of every later install failing until someone
+// removes it by hand.
+TEST_F(OperationLockTest, APipeOrSocketPlantedAtTheLockFileIsRemoved) {
+  const std::string lock = "C:\\Data\\RovendalInstaller\\update.lock";
+  struct Case {
+    const char* what;
+    mode_t type;
+  };
+  for (const Case& test : {Case{"pipe", S_IFIFO}, Case{"socket", S_IFSOCK}}) {
+    temp.make_folder("C:\\Data\\RovendalInstaller");
+    ASSERT_EQ(mknod(temp.host(lock).c_str(), test.type | 0600, 0), 0) << test.what;
+    {
+      auto held = acquire_operation_lock(temp.machine(), WinPath(lock));
+      ASSERT_TRUE(held.ok()) << test.what << ": " << held.error().full_text();
+      EXPECT_EQ(temp.read(lock), own_pid_line()) << test.what;
+    }
     EXPECT_FALSE(temp.exists(lock)) << test.what;
   }
 }
