@@ -3,6 +3,7 @@
 
 Run with `python3 scripts/check_layers_test.py`.
 """
+import itertools
 import pathlib
 import subprocess
 import sys
@@ -146,9 +147,11 @@ class CheckLayersTest(unittest.TestCase):
                 self.assertEqual(len(result.stdout.splitlines()), 1, result.stdout)
 
     def test_each_bypass_is_one_breach(self):
-        for name, changes, location, message in BYPASSES:
-            with self.subTest(name):
-                result = run_check(self.tree(changes), "--strict")
+        # Every group runs by default, so scripts/test refuses each bypass without --strict.
+        for (name, changes, location, message), options in itertools.product(BYPASSES,
+                                                                              ([], ["--strict"])):
+            with self.subTest(name, options=options):
+                result = run_check(self.tree(changes), *options)
                 self.assertEqual(result.returncode, 1, result.stdout)
                 breaches = result.stdout.splitlines()
                 self.assertEqual(len(breaches), 1, result.stdout)

@@ -4,7 +4,7 @@
 
 #include "base/utf8.h"
 #include "diagnostics/log_text.h"
-#include "tracker/install/file_chunks.h"
+#include "files/file_chunks.h"
 
 namespace rovendal::diagnostics {
 
@@ -32,11 +32,11 @@ Result<tracker::TextTail> read_log_tail(platform::FileSystem& files, const platf
   std::string file_start;
   Result<std::uint64_t> size = file.size();
   if (size.ok() && *size > limit) {
-    ROVENDAL_ASSIGN_OR_RETURN(file_start, tracker::read_up_to(file, kFileStartBytes));
+    ROVENDAL_ASSIGN_OR_RETURN(file_start, read_up_to(file, kFileStartBytes));
     offset = *size - limit;
     ROVENDAL_TRY(file.seek(offset));
   }
-  ROVENDAL_ASSIGN_OR_RETURN(std::string bytes, tracker::read_up_to(file, limit));
+  ROVENDAL_ASSIGN_OR_RETURN(std::string bytes, read_up_to(file, limit));
   if (offset == 0)
     file_start = bytes.substr(0, kFileStartBytes);
 

@@ -15,7 +15,7 @@
 #include "diagnostics/redaction.h"
 #include "diagnostics/zip_archive_writer.h"
 #include "diagnostics/zip_entry_name.h"
-#include "tracker/install/file_chunks.h"
+#include "files/file_chunks.h"
 
 namespace rovendal::diagnostics {
 
@@ -261,7 +261,7 @@ Result<std::string> read_file_limited(platform::FileSystem& files, const platfor
   ROVENDAL_ASSIGN_OR_RETURN(std::uint64_t size, (*opened)->size());
   if (size > limit)
     return Error(fmt::format("file is larger than {} bytes", limit));
-  return tracker::read_up_to(**opened, limit);
+  return read_up_to(**opened, limit);
 }
 
 Result<DiagnosticPackageResult> build_diagnostic_package(platform::FileSystem& files,

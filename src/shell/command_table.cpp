@@ -10,7 +10,7 @@
 #include "shell/command_reply.h"
 #include "shell/platform_info.h"
 #include "steam/steam_commands.h"
-#include "tracker/install/install_commands.h"
+#include "tracker/install_commands.h"
 #include "tracker/tracker_commands.h"
 #include "tracker_settings/tracker_settings_commands.h"
 #include "update/installer_update_apply.h"

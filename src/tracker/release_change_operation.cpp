@@ -4,12 +4,12 @@
 #include "files/remove_path.h"
 #include "services/error_log.h"
 #include "services/installer_settings.h"
+#include "tracker/change/change_recovery.h"
+#include "tracker/change/change_steps.h"
+#include "tracker/change/release_change.h"
+#include "tracker/games/install_root_guard.h"
 #include "tracker/install/change_guards.h"
-#include "tracker/install/change_recovery.h"
-#include "tracker/install/change_steps.h"
-#include "tracker/install/install_root_guard.h"
 #include "tracker/install/installed_release_source.h"
-#include "tracker/install/release_change.h"
 #include "tracker/rollback/rollback_snapshot.h"
 
 namespace rovendal::tracker {

@@ -1,15 +1,15 @@
 #include "update/background_suppression.h"
 
+#include "files/entry_checks.h"
 #include "services/installer_settings.h"
-#include "tracker/install/entry_checks.h"
 
 namespace rovendal::update {
 
 namespace {
 
 std::optional<std::string> read_setting_text(platform::Registry& registry, std::string_view name) {
-  return tracker::read_registry_text(registry, platform::Hive::current_user,
-                                     services::kInstallerSettingsKey, name);
+  return read_registry_text(registry, platform::Hive::current_user, services::kInstallerSettingsKey,
+                            name);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "files/path_rules.h"
 #include "install_world.h"
-#include "tracker/install/install_commands.h"
+#include "tracker/install_commands.h"
 #include "watching_file_system.h"
 
 namespace rovendal::tracker {

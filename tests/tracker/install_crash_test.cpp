@@ -13,7 +13,7 @@
 #include "files/operation_lock.h"
 #include "install_world.h"
 #include "platform/registry.h"
-#include "tracker/install/install_commands.h"
+#include "tracker/install_commands.h"
 
 namespace rovendal::tracker {
 namespace {

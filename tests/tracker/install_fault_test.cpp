@@ -5,7 +5,7 @@
 #include "files/hooked_file_system.h"
 #include "install_world.h"
 #include "platform/fault_injecting_file_system.h"
-#include "tracker/install/install_commands.h"
+#include "tracker/install_commands.h"
 
 namespace rovendal::tracker {
 namespace {

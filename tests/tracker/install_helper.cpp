@@ -19,9 +19,9 @@
 #include "files/operation_lock.h"
 #include "install_machine.h"
 #include "platform/file_system_wrapper.h"
-#include "tracker/install/change_recovery.h"
+#include "tracker/change/change_recovery.h"
 #include "tracker/install/install_release.h"
-#include "tracker/rollback/user_rollback.h"
+#include "tracker/user_rollback.h"
 
 namespace {
 

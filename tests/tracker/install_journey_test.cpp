@@ -4,7 +4,7 @@
 #include "install_world.h"
 #include "platform/registry.h"
 #include "support/registry_checks.h"
-#include "tracker/install/install_commands.h"
+#include "tracker/install_commands.h"
 #include "tracker/rollback/rollback_restore.h"
 
 namespace rovendal::tracker {

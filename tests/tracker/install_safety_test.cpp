@@ -6,7 +6,7 @@
 #include "install_world.h"
 #include "platform/emulated_paths.h"
 #include "platform/host_reparse_points.h"
-#include "tracker/install/install_commands.h"
+#include "tracker/install_commands.h"
 #include "tracker/rollback/rollback_snapshot.h"
 #include "watching_file_system.h"
 

@@ -4,7 +4,7 @@
 
 #include "base/utf8.h"
 #include "install_world.h"
-#include "tracker/install/install_commands.h"
+#include "tracker/install_commands.h"
 #include "tracker/rollback/rollback_records.h"
 #include "tracker/rollback/rollback_snapshot.h"
 

@@ -10,7 +10,7 @@
 #include "files/hooked_file_system.h"
 #include "files/operation_lock.h"
 #include "platform/fault_injecting_file_system.h"
-#include "tracker/rollback/user_rollback.h"
+#include "tracker/user_rollback.h"
 #include "tracker/watching_file_system.h"
 
 namespace rovendal::update {

@@ -1,6 +1,6 @@
 #include "tracker/games/game_folder.h"
 
-#include "tracker/install/entry_checks.h"
+#include "files/entry_checks.h"
 
 namespace rovendal::tracker {
 

@@ -3,13 +3,13 @@
 #include <array>
 #include <set>
 
+#include "files/entry_checks.h"
 #include "files/path_rules.h"
 #include "tracker/games/game_folder.h"
 #include "tracker/games/path_key.h"
 #include "tracker/games/steam_folders.h"
 #include "tracker/games/steam_game.h"
 #include "tracker/games/supported_game.h"
-#include "tracker/install/entry_checks.h"
 
 namespace rovendal::tracker {
 

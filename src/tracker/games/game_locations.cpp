@@ -8,9 +8,9 @@
 #include "files/installer_location.h"
 #include "files/path_rules.h"
 #include "tracker/games/game_plugin_dir.h"
+#include "tracker/games/install_root_guard.h"
 #include "tracker/games/installed_locations.h"
 #include "tracker/games/supported_game.h"
-#include "tracker/install/install_root_guard.h"
 
 namespace rovendal::tracker {
 

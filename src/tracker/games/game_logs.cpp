@@ -4,10 +4,10 @@
 
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "files/entry_checks.h"
+#include "files/file_chunks.h"
 #include "files/path_rules.h"
 #include "tracker/games/supported_game.h"
-#include "tracker/install/entry_checks.h"
-#include "tracker/install/file_chunks.h"
 #include "tracker/registry_keys.h"
 
 namespace rovendal::tracker {

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/utf8.h"
-#include "tracker/install/entry_checks.h"
+#include "files/entry_checks.h"
 
 namespace rovendal::tracker {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/unicode.h"
-#include "tracker/install/entry_checks.h"
+#include "files/entry_checks.h"
 
 namespace rovendal::tracker {
 

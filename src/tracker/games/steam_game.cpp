@@ -3,11 +3,11 @@
 #include <set>
 
 #include "base/utf8.h"
+#include "files/entry_checks.h"
 #include "tracker/games/game_folder.h"
 #include "tracker/games/path_key.h"
 #include "tracker/games/steam_text.h"
 #include "tracker/games/text_tail.h"
-#include "tracker/install/entry_checks.h"
 
 namespace rovendal::tracker {
 

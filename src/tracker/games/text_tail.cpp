@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/utf8.h"
-#include "tracker/install/file_chunks.h"
+#include "files/file_chunks.h"
 
 namespace rovendal::tracker {
 

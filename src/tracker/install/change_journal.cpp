@@ -8,7 +8,7 @@
 #include "files/file_transaction.h"
 #include "files/installer_location.h"
 #include "files/remove_path.h"
-#include "tracker/install/install_root_guard.h"
+#include "tracker/games/install_root_guard.h"
 
 namespace rovendal::tracker {
 

@@ -4,7 +4,7 @@
 #include "files/capped_read.h"
 #include "files/file_transaction.h"
 #include "files/installer_location.h"
-#include "tracker/install/install_root_guard.h"
+#include "tracker/games/install_root_guard.h"
 #include "tracker/install/stored_manifest.h"
 
 namespace rovendal::tracker {

@@ -1,7 +1,7 @@
 #include "tracker/install/installed_release.h"
 
+#include "files/entry_checks.h"
 #include "platform/registry.h"
-#include "tracker/install/entry_checks.h"
 #include "tracker/install/installed_manifest.h"
 #include "tracker/install/plugin_library.h"
 

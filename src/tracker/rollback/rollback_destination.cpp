@@ -1,11 +1,11 @@
 #include "tracker/rollback/rollback_destination.h"
 
 #include "base/utf8.h"
+#include "files/entry_checks.h"
 #include "files/path_rules.h"
 #include "releases/install_location_rules.h"
 #include "tracker/games/game_plugin_dir.h"
 #include "tracker/games/supported_game.h"
-#include "tracker/install/entry_checks.h"
 
 namespace rovendal::tracker {
 

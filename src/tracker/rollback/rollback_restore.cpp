@@ -11,7 +11,7 @@
 #include "platform/registry.h"
 #include "releases/install_location_rules.h"
 #include "releases/release_identifiers.h"
-#include "tracker/install/install_root_guard.h"
+#include "tracker/games/install_root_guard.h"
 #include "tracker/install/installed_manifest.h"
 #include "tracker/registry_keys.h"
 #include "tracker/rollback/rollback_destination.h"

@@ -6,7 +6,7 @@
 #include "base/network_config.h"
 #include "base/result.h"
 #include "platform/machine.h"
-#include "tracker/install/install_root_guard.h"
+#include "tracker/games/install_root_guard.h"
 #include "tracker/install/installed_release.h"
 #include "tracker/rollback/rollback_records.h"
 

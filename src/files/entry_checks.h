@@ -8,7 +8,7 @@
 #include "platform/registry.h"
 #include "platform/win_path.h"
 
-namespace rovendal::tracker {
+namespace rovendal {
 
 // Whether an entry exists as a regular file / folder, links followed; any error answers false.
 bool is_regular_file(platform::FileSystem& files, const platform::WinPath& path);
@@ -21,4 +21,4 @@ std::optional<std::string> read_registry_text(
     platform::Registry& registry, platform::Hive hive, std::string_view key, std::string_view name,
     platform::RegistryView view = platform::RegistryView::view64);
 
-}  // namespace rovendal::tracker
+}  // namespace rovendal

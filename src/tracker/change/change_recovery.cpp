@@ -1,11 +1,11 @@
-#include "tracker/install/change_recovery.h"
+#include "tracker/change/change_recovery.h"
 
 #include "files/installer_location.h"
 #include "files/leftover_repair.h"
 #include "files/remove_path.h"
+#include "tracker/change/release_change.h"
 #include "tracker/install/change_guards.h"
 #include "tracker/install/change_journal.h"
-#include "tracker/install/release_change.h"
 #include "tracker/rollback/rollback_records.h"
 #include "tracker/rollback/rollback_restore.h"
 #include "tracker/rollback/rollback_snapshot.h"

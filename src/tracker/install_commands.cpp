@@ -1,12 +1,12 @@
-#include "tracker/install/install_commands.h"
+#include "tracker/install_commands.h"
 
 #include "base/json_writer.h"
 #include "services/error_log.h"
 #include "tracker/rollback/rollback_restore.h"
-#include "tracker/rollback/user_rollback.h"
 #include "tracker/uninstall/first_generation.h"
 #include "tracker/uninstall/stored_jobs.h"
 #include "tracker/uninstall/uninstall.h"
+#include "tracker/user_rollback.h"
 
 namespace rovendal::tracker {
 

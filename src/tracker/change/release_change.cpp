@@ -1,4 +1,4 @@
-#include "tracker/install/release_change.h"
+#include "tracker/change/release_change.h"
 
 #include <optional>
 
@@ -7,8 +7,8 @@
 #include "files/file_transaction.h"
 #include "files/remove_path.h"
 #include "releases/install_location_rules.h"
+#include "tracker/games/install_root_guard.h"
 #include "tracker/install/finalize_install.h"
-#include "tracker/install/install_root_guard.h"
 #include "tracker/rollback/rollback_restore.h"
 #include "tracker/rollback/rollback_snapshot.h"
 

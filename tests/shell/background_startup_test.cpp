@@ -5,18 +5,18 @@
 
 #include <future>
 
-#include "background_world.h"
 #include "shell/app_context.h"
 #include "shell/process_entry.h"
 #include "shell/startup_composition.h"
 #include "tracker/watching_file_system.h"
+#include "update/background_world.h"
 
-namespace rovendal::update {
+namespace rovendal::shell {
 namespace {
 
-using testing::BackgroundWorld;
-using testing::release_a;
-using testing::release_features;
+using update::testing::BackgroundWorld;
+using update::testing::release_a;
+using update::testing::release_features;
 
 TEST(BackgroundStartupTest, StartupRunsTheUpdateBesideTheWindow) {
   BackgroundWorld world;
@@ -66,4 +66,4 @@ TEST(BackgroundStartupTest, AnOrdinaryStartLeavesTheTrackerAlone) {
 }
 
 }  // namespace
-}  // namespace rovendal::update
+}  // namespace rovendal::shell

@@ -1,6 +1,6 @@
-#include "tracker/install/entry_checks.h"
+#include "files/entry_checks.h"
 
-namespace rovendal::tracker {
+namespace rovendal {
 
 namespace {
 
@@ -32,4 +32,4 @@ std::optional<std::string> read_registry_text(platform::Registry& registry, plat
   return std::move(text).value();
 }
 
-}  // namespace rovendal::tracker
+}  // namespace rovendal

@@ -4,8 +4,8 @@
 #include "base/network_config.h"
 #include "base/result.h"
 #include "platform/machine.h"
+#include "tracker/games/install_root_guard.h"
 #include "tracker/install/change_journal.h"
-#include "tracker/install/install_root_guard.h"
 
 namespace rovendal::tracker {
 

@@ -1,4 +1,4 @@
-#include "tracker/install/change_steps.h"
+#include "tracker/change/change_steps.h"
 
 #include "files/path_rules.h"
 #include "files/remove_path.h"

@@ -1,12 +1,12 @@
-#include "tracker/rollback/user_rollback.h"
+#include "tracker/user_rollback.h"
 
 #include <optional>
 
 #include "base/crash_point.h"
 #include "services/error_log.h"
+#include "tracker/change/change_recovery.h"
 #include "tracker/install/change_guards.h"
 #include "tracker/install/change_journal.h"
-#include "tracker/install/change_recovery.h"
 #include "tracker/rollback/rollback_restore.h"
 #include "tracker/rollback/rollback_snapshot.h"
 

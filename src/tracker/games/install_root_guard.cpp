@@ -1,4 +1,4 @@
-#include "tracker/install/install_root_guard.h"
+#include "tracker/games/install_root_guard.h"
 
 #include <algorithm>
 

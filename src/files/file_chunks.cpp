@@ -1,11 +1,11 @@
-#include "tracker/install/file_chunks.h"
+#include "files/file_chunks.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <span>
 
-namespace rovendal::tracker {
+namespace rovendal {
 
 namespace {
 
@@ -30,4 +30,4 @@ Result<std::string> read_up_to(platform::File& file, std::uint64_t limit) {
   return bytes;
 }
 
-}  // namespace rovendal::tracker
+}  // namespace rovendal
