@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,6 +30,14 @@ enum class ErrorKind {
   undo_incomplete,  // a failed change could not put everything back; files of both sides remain
 };
 
+// A place in a text that a reader refused: the line and the byte of that line, both counted
+// from 1.
+struct TextPosition {
+  std::size_t line = 1;
+  std::size_t column = 1;
+  bool operator==(const TextPosition&) const = default;
+};
+
 // One failure with the chain of failures that caused it, outermost first.
 //
 // text() is the outermost message alone; full_text() joins the message and every cause's message
@@ -46,6 +56,9 @@ class Error {
   const std::string& text() const { return message_; }
   std::string full_text() const;
   const std::vector<Error>& causes() const { return causes_; }
+  // Where in its input a text reader found the problem; none for any other error. The message
+  // already names it: this is the same place for callers that need it as numbers.
+  const std::optional<TextPosition>& position() const { return position_; }
 
   // True when this error or any of its causes is of `kind`.
   bool has_kind(ErrorKind kind) const;
@@ -59,10 +72,17 @@ class Error {
   // Adds `cause` (with its own causes) under this error.
   Error& caused_by(Error cause);
 
+  // Records where in its input the problem was found.
+  Error& at_position(TextPosition position) {
+    position_ = position;
+    return *this;
+  }
+
  private:
   ErrorKind kind_ = ErrorKind::generic;
   std::string message_;
   int os_code_ = 0;
+  std::optional<TextPosition> position_;
   std::vector<Error> causes_;  // flat: the direct cause first, then its causes in order
 };
 

@@ -65,7 +65,7 @@ bool is_too_large(std::string_view lexeme) {
 JsonReader::JsonReader(std::string_view text, int depth_limit)
     : text_(text), depth_limit_(depth_limit) {}
 
-Error JsonReader::error_here(std::string_view problem) const {
+TextPosition JsonReader::position() const {
   std::size_t line = 1;
   std::size_t line_start = 0;
   const std::size_t end = pos_ < text_.size() ? pos_ : text_.size();
@@ -75,9 +75,18 @@ Error JsonReader::error_here(std::string_view problem) const {
       line_start = i + 1;
     }
   }
-  const std::size_t column = end - line_start + 1;
-  return Error(fmt::format("{} at line {} column {}", problem, line, column),
-               ErrorKind::invalid_data);
+  return TextPosition{line, end - line_start + 1};
+}
+
+Error JsonReader::error_here(std::string_view problem) const {
+  return json_error_at(problem, position());
+}
+
+Error json_error_at(std::string_view problem, TextPosition position) {
+  Error error(fmt::format("{} at line {} column {}", problem, position.line, position.column),
+              ErrorKind::invalid_data);
+  error.at_position(position);
+  return error;
 }
 
 void JsonReader::skip_white_space() {

@@ -38,7 +38,8 @@ enum class JsonNumberForm { value, as_written };
 // else the grammar does not allow, and nests at most `depth_limit` arrays and objects.
 //
 // Every error it gives ends with " at line L column C", both counted from 1; the column counts
-// bytes of the line up to the byte where the reader stands.
+// bytes of the line up to the byte where the reader stands. The error carries the same place as
+// its position(), so no caller needs to read it back out of the text.
 class JsonReader {
  public:
   static constexpr int kDefaultDepthLimit = 128;
@@ -71,6 +72,9 @@ class JsonReader {
   // Succeeds when nothing but white space is left; otherwise "trailing characters".
   Result<void> finish();
 
+  // Where the reader stands.
+  TextPosition position() const;
+
   // `problem` followed by " at line L column C" for where the reader stands.
   Error error_here(std::string_view problem) const;
   // "invalid type: {found}, expected {expected}" where found describes the next value (which is
@@ -101,6 +105,9 @@ class JsonReader {
   int depth_limit_;
   std::vector<Frame> frames_;
 };
+
+// `problem` followed by " at line L column C", with `position` kept as the error's position.
+Error json_error_at(std::string_view problem, TextPosition position);
 
 // Parses `text` as exactly one JSON value with white space around it.
 Result<nlohmann::json> parse_json_value(std::string_view text,

@@ -119,32 +119,21 @@ Json game_logs_json(const std::vector<GameLogEntry>& logs) {
   return list;
 }
 
-Json switches_json(const GameSwitches& switches) {
+Json switches_json(const tracker_settings::GameTrackerSettings& switches) {
   Json object = Json::object();
   object["overlay"] = switches.overlay;
   object["discord_rpc"] = switches.discord_rpc;
   return object;
 }
 
-const char* source_text(TrackerSettingsSource source) {
-  switch (source) {
-    case TrackerSettingsSource::file:
-      return "file";
-    case TrackerSettingsSource::defaults:
-      return "defaults";
-    case TrackerSettingsSource::invalid:
-      return "invalid";
-  }
-  return "invalid";
-}
-
 Json tracker_settings_json(const std::optional<TrackerSettingsFacts>& settings) {
   Json object = Json::object();
   object["path"] = settings ? Json(lossy(settings->path)) : Json(nullptr);
-  object["source"] = settings ? Json(source_text(settings->source)) : Json(nullptr);
-  object["detail"] = settings ? or_null(settings->detail) : Json(nullptr);
-  object["ets2"] = settings ? switches_json(settings->ets2) : Json(nullptr);
-  object["ats"] = settings ? switches_json(settings->ats) : Json(nullptr);
+  object["source"] =
+      settings ? Json(tracker_settings::to_text(settings->loaded.source)) : Json(nullptr);
+  object["detail"] = settings ? or_null(settings->loaded.problem) : Json(nullptr);
+  object["ets2"] = settings ? switches_json(settings->loaded.settings.ets2) : Json(nullptr);
+  object["ats"] = settings ? switches_json(settings->loaded.settings.ats) : Json(nullptr);
   return object;
 }
 

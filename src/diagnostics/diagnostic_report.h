@@ -8,6 +8,7 @@
 #include "diagnostics/diagnostic_time.h"
 #include "platform/win_path.h"
 #include "tracker/games/steam_game.h"
+#include "tracker_settings/tracker_settings.h"
 
 namespace rovendal::diagnostics {
 
@@ -41,19 +42,10 @@ struct SteamAccountFacts {
   std::string user_source;  // "Steam Active User" or "Steam Most Recent User"
 };
 
-enum class TrackerSettingsSource { file, defaults, invalid };
-
-struct GameSwitches {
-  bool overlay = true;
-  bool discord_rpc = true;
-};
-
+// The tracker's settings file and what the settings reader made of it.
 struct TrackerSettingsFacts {
   platform::WinPath path;
-  TrackerSettingsSource source = TrackerSettingsSource::defaults;
-  std::optional<std::string> detail;
-  GameSwitches ets2;
-  GameSwitches ats;
+  tracker_settings::LoadedTrackerSettings loaded;
 };
 
 // The primary game log and the game it belongs to.

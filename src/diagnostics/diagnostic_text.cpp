@@ -101,24 +101,26 @@ void tracker_settings_block(std::vector<std::string>& lines, const DiagnosticRep
     lines.push_back("Settings File: Unknown (folder not found)");
     return;
   }
+  const tracker_settings::LoadedTrackerSettings& loaded = settings->loaded;
   std::string state;
-  switch (settings->source) {
-    case TrackerSettingsSource::file:
+  switch (loaded.source) {
+    case tracker_settings::TrackerSettingsSource::file:
       state = "found";
       break;
-    case TrackerSettingsSource::defaults:
+    case tracker_settings::TrackerSettingsSource::defaults:
       state = "not found, defaults apply (all on)";
       break;
-    case TrackerSettingsSource::invalid:
+    case tracker_settings::TrackerSettingsSource::invalid:
       state =
-          "unusable (" + settings->detail.value_or("unknown reason") + "), defaults apply (all on)";
+          "unusable (" + loaded.problem.value_or("unknown reason") + "), defaults apply (all on)";
       break;
   }
+  const tracker_settings::TrackerSettings& switches = loaded.settings;
   lines.push_back("Settings File: " + lossy(settings->path) + " (" + state + ")");
-  lines.push_back("ETS2: UI Overlay " + on_off(settings->ets2.overlay) +
-                  ", Discord Rich Presence " + on_off(settings->ets2.discord_rpc));
-  lines.push_back("ATS: UI Overlay " + on_off(settings->ats.overlay) + ", Discord Rich Presence " +
-                  on_off(settings->ats.discord_rpc));
+  lines.push_back("ETS2: UI Overlay " + on_off(switches.ets2.overlay) + ", Discord Rich Presence " +
+                  on_off(switches.ets2.discord_rpc));
+  lines.push_back("ATS: UI Overlay " + on_off(switches.ats.overlay) + ", Discord Rich Presence " +
+                  on_off(switches.ats.discord_rpc));
 }
 
 void steam_block(std::vector<std::string>& lines, const DiagnosticReport& report) {

@@ -1,7 +1,5 @@
 #include "tracker_settings/settings_file.h"
 
-#include <charconv>
-
 #include <fmt/format.h>
 
 #include "base/json_reader.h"
@@ -16,24 +14,6 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string too_large_problem() {
   return fmt::format("is larger than {} KB", kTrackerSettingsCap / 1024);
-}
-
-std::size_t parse_count(std::string_view text) {
-  std::size_t value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
-
-// The reader ends every error with " at line L column C".
-std::pair<std::size_t, std::size_t> reader_position(const std::string& message) {
-  const std::size_t line_at = message.rfind(" at line ");
-  if (line_at == std::string::npos)
-    return {0, 0};
-  const std::string_view rest = std::string_view(message).substr(line_at + 9);
-  const std::size_t column_at = rest.find(" column ");
-  if (column_at == std::string_view::npos)
-    return {0, 0};
-  return {parse_count(rest.substr(0, column_at)), parse_count(rest.substr(column_at + 8))};
 }
 
 LoadedTrackerSettings invalid(std::string problem) {
@@ -84,19 +64,16 @@ SettingsFileRead read_settings_file(platform::FileSystem& files, const platform:
   return result;
 }
 
-Error invalid_json_error(std::size_t line, std::size_t column) {
-  return Error(fmt::format("invalid JSON at line {} column {}", line, column),
-               ErrorKind::invalid_data);
+Error invalid_json_error(TextPosition position) {
+  return json_error_at("invalid JSON", position);
 }
 
 Result<nlohmann::json> parse_settings_json(std::string_view bytes, JsonNumberForm numbers) {
   if (bytes.starts_with(kByteOrderMark))
     bytes.remove_prefix(kByteOrderMark.size());
   auto parsed = parse_json_value(bytes, numbers);
-  if (!parsed.ok()) {
-    const auto [line, column] = reader_position(parsed.error().text());
-    return invalid_json_error(line, column);
-  }
+  if (!parsed.ok())
+    return invalid_json_error(parsed.error().position().value_or(TextPosition{}));
   return std::move(parsed).value();
 }
 

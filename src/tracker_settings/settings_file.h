@@ -40,8 +40,8 @@ struct SettingsFileRead {
 // a pipe, at most 65,537 bytes from the one handle that was examined.
 SettingsFileRead read_settings_file(platform::FileSystem& files, const platform::WinPath& path);
 
-// "invalid JSON at line {line} column {column}".
-Error invalid_json_error(std::size_t line, std::size_t column);
+// "invalid JSON at line {line} column {column}", with the position kept as the error's.
+Error invalid_json_error(TextPosition position);
 
 // Parses the settings text (a leading UTF-8 byte-order mark dropped) as one JSON value, with a
 // parse failure told by invalid_json_error.

@@ -48,6 +48,43 @@ TEST(JsonReaderTest, ParsedValues) {
   EXPECT_EQ(outcome_of(std::string(128, '[') + std::string(128, ']')).substr(0, 4), "[[[[");
 }
 
+// A refusal carries where the reader stood as fields, and its text ends with that same place; a
+// value that looks like a position in the text does not change either.
+TEST(JsonReaderTest, RefusalsCarryTheirPosition) {
+  const struct {
+    std::string text;
+    std::size_t line;
+    std::size_t column;
+  } cases[] = {
+      {"", 1, 1},
+      {"\xEF\xBB\xBF{}", 1, 1},
+      {"[\n", 2, 1},
+      {"{\r\n  \"a\" 1}", 2, 7},  // a carriage return is a byte of its line
+      {"[1,\n\n 2,]", 3, 4},
+      {"\"at line 9 column 9\" x", 1, 22},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Result<nlohmann::json> value = parse_json_value(c.text);
+    ASSERT_FALSE(value.ok());
+    ASSERT_TRUE(value.error().position().has_value());
+    EXPECT_EQ(*value.error().position(), (TextPosition{c.line, c.column}));
+    EXPECT_TRUE(value.error().text().ends_with(" at line " + std::to_string(c.line) + " column " +
+                                               std::to_string(c.column)))
+        << value.error().text();
+  }
+
+  // A refusal of the record reader and one of a described value carry it the same way.
+  JsonReader record("{\n \"a\": \" at line 7 column 7\"}");
+  ASSERT_TRUE(record.begin_object().ok());
+  ASSERT_TRUE(record.next_member().ok());
+  const Error wrong_type = record.invalid_type("u64");
+  EXPECT_EQ(wrong_type.text(),
+            "invalid type: string \" at line 7 column 7\", expected u64 at line 2 column 28");
+  EXPECT_EQ(wrong_type.position(), (TextPosition{2, 28}));
+  EXPECT_EQ(Error("no place").position(), std::nullopt);
+}
+
 TEST(JsonReaderTest, FoundValuesAreDescribed) {
   const std::pair<std::string, std::string> cases[] = {
       {"null", "null"},

@@ -2,6 +2,9 @@
 // same way by nlohmann's own parser, and writing the value (compact and pretty) and reading it
 // again gives the same value.
 
+#include <optional>
+
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "base/json_reader.h"
@@ -11,19 +14,12 @@
 namespace rovendal::fuzz {
 namespace {
 
-bool is_digits(std::string_view text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-// "... at line L column C" with both numbers counted from 1.
-bool has_position(std::string_view message) {
-  const std::size_t line_at = message.rfind(" at line ");
-  if (line_at == std::string_view::npos)
-    return false;
-  const auto [line, column] =
-      split_once(message.substr(line_at + std::string_view(" at line ").size()), ' ');
-  return is_digits(line) && line != "0" && column.starts_with("column ") &&
-         is_digits(column.substr(7)) && column.substr(7) != "0";
+// A position counted from 1, and the text ending with that same place.
+bool has_position(const Error& error) {
+  const std::optional<TextPosition> position = error.position();
+  return position && position->line >= 1 && position->column >= 1 &&
+         error.text().ends_with(
+             fmt::format(" at line {} column {}", position->line, position->column));
 }
 
 void check_written_form(const nlohmann::json& value, JsonStyle style) {
@@ -42,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text = input_text(data, size);
   const Result<nlohmann::json> value = parse_json_value(text);
   if (!value.ok()) {
-    require(has_position(value.error().text()), "a refusal names its line and column",
+    require(has_position(value.error()), "a refusal names its line and column",
             value.error().text());
     return 0;
   }

@@ -3,6 +3,10 @@
 // Manager does not own and a usable "schema_version", and writing what was read again gives the
 // same bytes (parse, write, parse is stable).
 
+#include <optional>
+
+#include <fmt/format.h>
+
 #include "fuzz_check.h"
 #include "tracker_settings/settings_file.h"
 #include "tracker_settings/tracker_settings.h"
@@ -13,12 +17,12 @@ namespace {
 
 namespace settings = tracker_settings;
 
-bool names_a_position(std::string_view message) {
-  const std::size_t line_at = message.find(" at line ");
-  const std::size_t column_at = message.find(" column ");
-  return message.starts_with("invalid JSON") && line_at != std::string_view::npos &&
-         column_at != std::string_view::npos && message.substr(line_at + 9, 1) != "0" &&
-         message.substr(column_at + 8, 1) != "0";
+// A position counted from 1, and the text naming that same place.
+bool names_a_position(const Error& error) {
+  const std::optional<TextPosition> position = error.position();
+  return position && position->line >= 1 && position->column >= 1 &&
+         error.text() ==
+             fmt::format("invalid JSON at line {} column {}", position->line, position->column);
 }
 
 bool is_usable_schema(const nlohmann::json& value) {
@@ -62,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text = input_text(data, size);
   const Result<nlohmann::json> document = settings::parse_settings_json(text);
   if (!document.ok()) {
-    require(names_a_position(document.error().text()), "a refusal names its line and column",
+    require(names_a_position(document.error()), "a refusal names its line and column",
             document.error().text());
     return 0;
   }

@@ -97,6 +97,27 @@ TEST_F(TrackerSettingsTest, BrokenJsonTellsWhere) {
   EXPECT_EQ(read().problem.value_or(""), "invalid JSON at line 2 column 11");
 }
 
+// The refusal keeps the reader's position as fields, counted after a dropped byte-order mark,
+// whatever the text around it holds.
+TEST(SettingsJson, RefusalCarriesTheReadersPosition) {
+  const struct {
+    std::string text;
+    TextPosition position;
+  } cases[] = {
+      {"{", {1, 2}},
+      {"\xEF\xBB\xBF{\n  \"a\": tru\n}", {2, 11}},
+      {"[\"at line 5 column 6\",]", {1, 23}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Result<nlohmann::json> parsed = parse_settings_json(c.text);
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_EQ(parsed.error().position(), c.position);
+    EXPECT_EQ(parsed.error().text(), "invalid JSON at line " + std::to_string(c.position.line) +
+                                         " column " + std::to_string(c.position.column));
+  }
+}
+
 TEST_F(TrackerSettingsTest, MissingFileGivesDefaultsAndTheViewShowsThePath) {
   EXPECT_EQ(read().source, TrackerSettingsSource::defaults);
   EXPECT_FALSE(read().problem);
