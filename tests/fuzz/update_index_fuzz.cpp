@@ -83,17 +83,17 @@ void check_versions(const std::vector<std::string_view>& texts) {
       const Semver& a = versions[i];
       const Semver& b = versions[j];
       const std::string detail = std::string(read[i]) + " " + std::string(read[j]);
-      const std::strong_ordering ab = update::rank_versions(a, b);
-      require(update::rank_release_versions(a, b) == ab, "both updates rank alike", detail);
-      require(update::rank_versions(b, a) == (0 <=> ab), "ranking is antisymmetric", detail);
+      const std::strong_ordering ab = rank_semver(a, b);
+      require(rank_semver(b, a) == (0 <=> ab), "ranking is antisymmetric", detail);
       for (const Semver& c : versions) {
-        if (ab <= 0 && update::rank_versions(b, c) <= 0)
-          require(update::rank_versions(a, c) <= 0, "ranking is transitive", detail);
+        if (ab <= 0 && rank_semver(b, c) <= 0)
+          require(rank_semver(a, c) <= 0, "ranking is transitive", detail);
       }
       const Result<bool> newer = update::is_newer_installer(read[i], read[j]);
       const Result<bool> older = update::is_newer_installer(read[j], read[i]);
       require(newer.ok() && older.ok() && !(*newer && *older),
               "no two versions are each newer than the other", detail);
+      require(*newer == (ab > 0), "both updates rank alike", detail);
       const tracker::InstalledMetadata installed{std::string(read[j]), "production", "b1"};
       const Result<bool> available = update::is_update_available(installed, read[i], "b1");
       require(available.ok() && *available == (ab > 0),
