@@ -1,6 +1,7 @@
 // Credential redaction of the logs a diagnostic package carries: the output is UTF-8 whatever the
-// input, redacting it again changes nothing, a text that names no credential comes back as it
-// was, and the value of a JSON "password" member never survives, whatever it holds.
+// input, redacting it again changes nothing, a text that names no credential (no key of the
+// table, no address with a user part, no JWT) comes back as it was, and the value of a JSON
+// "password" member never survives, whatever it holds.
 
 #include "base/utf8.h"
 #include "diagnostics/redaction.h"
@@ -30,12 +31,40 @@ std::string folded(std::string_view text) {
 
 bool names_a_credential(std::string_view text) {
   const std::string lower = folded(text);
-  for (std::string_view word :
-       {"token", "api_key", "apikey", "secret", "password", "authorization"}) {
+  for (std::string_view word : {"token", "api_key", "apikey", "api-key", "secret", "password",
+                                "passwd", "pwd", "authorization", "cookie"}) {
     if (lower.find(word) != std::string::npos)
       return true;
   }
+  // An address may carry a password before its host: "scheme://user:password@host".
+  if (text.find("://") != std::string_view::npos && text.find('@') != std::string_view::npos)
+    return true;
   return text.find("eyJ") != std::string_view::npos;
+}
+
+// The text as the inside of a JSON string: quotes and backslashes escaped, and control characters
+// too, as a JSON writer does (a JSON string never holds a raw line break).
+std::string json_string_content(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (byte < 0x20) {
+      constexpr char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -54,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(once == text, "a text without credentials stays as it was", text);
 
   if (!text.empty()) {
-    const std::string member = "{\"password\":\"" + quote_escaped(text) + "\"}";
+    const std::string member = "{\"password\":\"" + json_string_content(text) + "\"}";
     const std::string redacted = diagnostics::redact_secrets(member);
     require(redacted == "{\"password\":\"[REDACTED]\"}", "a password member's value is redacted",
             member + " -> " + redacted);
