@@ -21,10 +21,13 @@ std::optional<FoundValue> url_password(std::string_view text, std::size_t colon)
   if (!starts_address(text, colon))
     return std::nullopt;
   std::size_t i = colon + 3;
-  while (i < text.size() && is_user_information(text[i]) && text[i] != ':' && text[i] != '@')
+  while (i < text.size() && is_user_information(text[i]) && text[i] != ':' && text[i] != '@' &&
+         text[i] != '=')
     ++i;
+  // No password before the host; or an equals sign, which makes what follows it a key's value
+  // rather than an address (the key pass takes it, and finds it again in its own output).
   if (i >= text.size() || text[i] != ':')
-    return std::nullopt;  // no password before the host
+    return std::nullopt;
   const std::size_t password_start = i + 1;
   std::size_t at = std::string_view::npos;
   for (i = password_start; i < text.size() && is_user_information(text[i]); ++i) {

@@ -18,8 +18,11 @@ struct Case {
 };
 
 void expect_redacted(const std::vector<Case>& cases) {
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(redact_secrets(c.text), c.expected) << c.what << "\n  input: " << c.text;
+    // What the redaction gives is left as it is by another run.
+    EXPECT_EQ(redact_secrets(c.expected), c.expected) << c.what << " (redacted again)";
+  }
 }
 
 TEST(RedactSecretsTest, QuotedJsonMembersKeepKeyAndQuotes) {
@@ -177,6 +180,8 @@ TEST(RedactSecretsTest, CommonSecretShapes) {
        "connect https://bob:[REDACTED]@db.example:5432/x"},
       {"an unescaped @ in the password", "ftp://bob:p@ss@host/", "ftp://bob:[REDACTED]@host/"},
       {"an empty user name", "redis://:pw@host", "redis://:[REDACTED]@host"},
+      {"a key before what only looks like an address's password", "h://cookie=:p@h",
+       "h://cookie=[REDACTED]"},
       {"JWT right after a letter", "idxeyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln end",
        "idx[REDACTED_JWT] end"},
       {"JWT right after a letter, a later start at a word boundary wins as before",
