@@ -48,7 +48,10 @@ bool redact_json_members(std::string_view text, std::string& out) {
                           const QuotedValue value = quoted_value(text, prefix_end, Quote{}, false);
                           if (value.end == prefix_end)
                             return std::nullopt;  // an empty value is left alone
-                          return FoundValue{prefix_end, value.end, value.after};
+                          // The search goes on at the closing quotation mark, which may also
+                          // open the next member's name: a second redaction would otherwise find
+                          // that member once the first one's output had freed its quotation mark.
+                          return FoundValue{prefix_end, value.end, value.end};
                         });
 }
 

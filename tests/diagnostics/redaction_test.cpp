@@ -54,6 +54,11 @@ TEST(RedactSecretsTest, QuotedJsonMembersKeepKeyAndQuotes) {
        R"({"tokens":"x","my_password":"y"})"},
       {"Unicode case folding (KELVIN SIGN)", "{\"to\u212Aen\":\"x\"}",
        "{\"to\u212Aen\":\"[REDACTED]\"}"},
+      {"a closing quotation mark that also opens the next member",
+       R"(password="Secret":"x="Secret":"eyJa.b.c)",
+       R"(password="[REDACTED]":"[REDACTED]"Secret":"[REDACTED])"},
+      {"a value that merely starts like a marker", R"({"password":"[REDACTED2 hunter2"})",
+       R"({"password":"[REDACTED]"})"},
   };
   cases.insert(cases.end(), more.begin(), more.end());
   expect_redacted(cases);
@@ -233,13 +238,14 @@ TEST(RedactSecretsTest, NoPassRunsAcrossALineEnd) {
 // Python's re gives \b and \s their Unicode meaning and backtracks as the patterns are written, so
 // on texts that hold no backslash and no quoted Authorization header (the two places where the
 // four passes deliberately go further), whatever the passes after them find nothing in, both must
-// agree exactly. No pass runs across a line end.
+// agree exactly. No pass runs across a line end. A member's closing quotation mark is left for the
+// search that follows, as the passes leave it: it may open the next member's name.
 TEST(RedactSecretsTest, AgreesWithPythonsRegularExpressionsOnRandomTexts) {
   static const char* const kScript = R"py(
 import json, random, re
 P = [
-  (r'(?i)("(?:token|access_token|refresh_token|api_key|apikey|secret|password)"[^\S\r\n]*:[^\S\r\n]*")[^"\r\n]+("?)',
-   r'\g<1>[REDACTED]\g<2>'),
+  (r'(?i)("(?:token|access_token|refresh_token|api_key|apikey|secret|password)"[^\S\r\n]*:[^\S\r\n]*")[^"\r\n]+',
+   r'\g<1>[REDACTED]'),
   (r'''(?i)\b((?:access_token|refresh_token|token|api_key|apikey|secret|password)=)[^\s&"']+''',
    r'\g<1>[REDACTED]'),
   (r'(?i)(Authorization[^\S\r\n]*:[^\S\r\n]*Bearer[^\S\r\n]+)[^\s]+', r'\g<1>[REDACTED]'),
