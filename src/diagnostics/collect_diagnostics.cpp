@@ -15,6 +15,7 @@
 #include "diagnostics/steam_account.h"
 #include "diagnostics/tracker_log_analysis.h"
 #include "diagnostics/tracker_settings_facts.h"
+#include "files/entry_checks.h"
 #include "tracker/games/game_folder.h"
 #include "tracker/games/path_key.h"
 #include "tracker/games/steam_game.h"
@@ -62,7 +63,7 @@ void find_steam(platform::Machine& machine, const DiagnosticEnvironment& environ
                 DiagnosticReport& report) {
   platform::FileSystem& files = machine.files();
   for (const platform::WinPath& root : environment.steam_roots) {
-    if (is_folder(files, root)) {
+    if (is_directory(files, root)) {
       report.steam_root = root;
       break;
     }
@@ -82,7 +83,7 @@ void detect_steam_games(platform::FileSystem& files, const DiagnosticEnvironment
     tracker::SteamGame found =
         tracker::detect_steam_game(files, game, report.steam_library_folders);
     const std::optional<platform::WinPath>& folder = environment_folder(environment, game);
-    if (!found.installed && folder && is_folder(files, *folder)) {
+    if (!found.installed && folder && is_directory(files, *folder)) {
       const platform::WinPath executable = tracker::game_executable_path(game, *folder);
       found.installed = true;
       found.install_path = utf8_lossy(folder->text());
@@ -145,7 +146,7 @@ void list_game_logs(platform::FileSystem& files, const DiagnosticEnvironment& en
 // Reads the primary game log and fills the game facts; false when it could not be read.
 bool read_primary_game_log(platform::FileSystem& files, const GameLogCandidate& primary,
                            DiagnosticReport& report) {
-  Result<tracker::TextTail> tail = read_log_tail(files, primary.path);
+  Result<TextTail> tail = read_log_tail(files, primary.path);
   if (!tail.ok()) {
     report.failures.push_back("Game diagnostic log could not be read");
     return false;

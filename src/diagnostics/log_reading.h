@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "base/result.h"
+#include "files/file_tail.h"
 #include "platform/file_system.h"
-#include "tracker/games/text_tail.h"
 
 namespace rovendal::diagnostics {
 
@@ -15,12 +15,7 @@ inline constexpr std::uint64_t kLogTailLimit = 64ull * 1024 * 1024;
 // regular file on the handle that is read, so neither a link swapped in nor a pipe can redirect or
 // hold up a collection. A UTF-16 log is decoded (log_text.h). A tail of a longer file starts at the
 // first line boundary inside it; `truncated` tells that the file's start was left out.
-Result<tracker::TextTail> read_log_tail(platform::FileSystem& files, const platform::WinPath& path,
-                                        std::uint64_t limit = kLogTailLimit);
-
-// Whether `path` is a regular file (links followed), as the collection locates its sources.
-bool is_regular_file(platform::FileSystem& files, const platform::WinPath& path);
-// Whether `path` is a folder (links followed).
-bool is_folder(platform::FileSystem& files, const platform::WinPath& path);
+Result<TextTail> read_log_tail(platform::FileSystem& files, const platform::WinPath& path,
+                               std::uint64_t limit = kLogTailLimit);
 
 }  // namespace rovendal::diagnostics

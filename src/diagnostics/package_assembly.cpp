@@ -15,7 +15,8 @@
 #include "diagnostics/redaction.h"
 #include "diagnostics/zip_archive_writer.h"
 #include "diagnostics/zip_entry_name.h"
-#include "files/file_chunks.h"
+#include "files/entry_checks.h"
+#include "files/plain_file_read.h"
 
 namespace rovendal::diagnostics {
 
@@ -55,7 +56,7 @@ class PackageWriter {
     std::optional<Error> archive_failure;
   };
   Outcome add_file_entry(std::string_view name, const platform::WinPath& path) {
-    Result<tracker::TextTail> text = read_log_tail(files_, path);
+    Result<TextTail> text = read_log_tail(files_, path);
     if (!text.ok())
       return Outcome{std::move(text).error(), std::nullopt};
     const SystemTime modified = last_write_time(files_, path).value_or(generated_at_);
@@ -251,17 +252,17 @@ nlohmann::ordered_json to_json(const DiagnosticPackageResult& result) {
 
 Result<std::string> read_file_limited(platform::FileSystem& files, const platform::WinPath& path,
                                       std::uint64_t limit) {
-  Result<std::unique_ptr<platform::File>> opened =
-      files.open(path, platform::OpenMode::read_no_follow);
-  if (!opened.ok()) {
+  PlainFileRead read = read_plain_file(files, path, limit + 1);
+  if (!read.opened) {
     Error error(fmt::format("open {}", utf8_lossy(path.text())));
-    error.caused_by(std::move(opened).error());
+    error.caused_by(std::move(*read.error));
     return error;
   }
-  ROVENDAL_ASSIGN_OR_RETURN(std::uint64_t size, (*opened)->size());
-  if (size > limit)
+  if (read.outcome != PlainFileRead::Outcome::bytes)
+    return std::move(*read.error);
+  if (read.size > limit || read.bytes.size() > limit)
     return Error(fmt::format("file is larger than {} bytes", limit));
-  return read_up_to(**opened, limit);
+  return std::move(read.bytes);
 }
 
 Result<DiagnosticPackageResult> build_diagnostic_package(platform::FileSystem& files,

@@ -38,8 +38,9 @@ Result<DiagnosticPackageResult> build_diagnostic_package(platform::FileSystem& f
                                                          const platform::WinPath& destination,
                                                          bool continue_with_stale_logs);
 
-// A whole file of at most `limit` bytes, opened without following a link at its name and checked to
-// be a regular file on the handle that is read.
+// A whole file of at most `limit` bytes, read with read_plain_file (no link followed at its name, a
+// regular file on the handle that is read). Fails with "open {path}" (the system's error as its
+// cause) when it cannot be opened and with "file is larger than {limit} bytes" when it is longer.
 Result<std::string> read_file_limited(platform::FileSystem& files, const platform::WinPath& path,
                                       std::uint64_t limit);
 

@@ -1,17 +1,20 @@
 #include "diagnostics/steam_account.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include <re2/re2.h>
 
+#include "base/white_space.h"
 #include "diagnostics/diagnostic_patterns.h"
 #include "diagnostics/log_reading.h"
+#include "steam_files/login_users.h"
+#include "steam_files/steam_text.h"
 
 namespace rovendal::diagnostics {
 
 namespace {
 
-constexpr std::uint64_t kSteamFileLimit = 4 * 1024 * 1024;
 constexpr std::uint64_t kIndividualSteamIdBase = 76561197960265728ull;
 
 #define DIAGNOSTIC_PATTERN(name, text)                            \
@@ -20,11 +23,6 @@ constexpr std::uint64_t kIndividualSteamIdBase = 76561197960265728ull;
     return *pattern;                                              \
   }
 
-DIAGNOSTIC_PATTERN(account_block_pattern, R"re((?s)"(\d{17})"\s*\{(.*?)\})re")
-DIAGNOSTIC_PATTERN(account_name_pattern, R"re((?m)"AccountName"\s+"([^"]*)")re")
-DIAGNOSTIC_PATTERN(persona_name_pattern, R"re((?m)"PersonaName"\s+"([^"]*)")re")
-DIAGNOSTIC_PATTERN(most_recent_pattern, R"re((?m)"MostRecent"\s+"([01])")re")
-DIAGNOSTIC_PATTERN(timestamp_pattern, R"re((?m)"Timestamp"\s+"(\d+)")re")
 DIAGNOSTIC_PATTERN(registry_active_user_pattern, R"re((?i)"ActiveUser"\s+"(\d+)")re")
 
 #undef DIAGNOSTIC_PATTERN
@@ -39,10 +37,37 @@ std::optional<Number> parse_decimal(std::string_view text) {
   return value;
 }
 
+std::optional<std::string> trimmed(const std::string* value) {
+  if (value == nullptr)
+    return std::nullopt;
+  return std::string(trim_unicode_white_space(*value));
+}
+
+bool is_zero_or_one(std::string_view value) {
+  return value == "0" || value == "1";
+}
+
+bool is_ascii_number(std::string_view value) {
+  return !value.empty() &&
+         std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The value of the first pair named `key` whose value has the shape the field needs; a pair of
+// another shape is passed over, so a later well-formed one still counts.
+std::optional<std::string_view> first_value_of_shape(const steam_files::LoginUserSection& section,
+                                                     std::string_view key,
+                                                     bool (*has_shape)(std::string_view)) {
+  for (const steam_files::LoginUserPair& pair : section.pairs) {
+    if (pair.key == key && has_shape(pair.value))
+      return pair.value;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::uint32_t> registry_vdf_active_user(platform::FileSystem& files,
                                                       const platform::WinPath& steam_root) {
-  Result<tracker::TextTail> text =
-      read_log_tail(files, steam_root.join("registry.vdf"), kSteamFileLimit);
+  Result<TextTail> text =
+      read_log_tail(files, steam_root.join("registry.vdf"), steam_files::kSteamTextLimit);
   if (!text.ok())
     return std::nullopt;
   const std::optional<std::string> number =
@@ -56,13 +81,13 @@ std::optional<std::uint32_t> registry_vdf_active_user(platform::FileSystem& file
 
 std::vector<SteamLoginUser> parse_login_users(std::string_view vdf_text) {
   std::vector<SteamLoginUser> users;
-  for (const CaptureGroups& block : all_captures(vdf_text, account_block_pattern())) {
+  for (const steam_files::LoginUserSection& section : steam_files::read_login_users(vdf_text)) {
     SteamLoginUser user;
-    user.steam_id = block.first;
-    user.account_name = first_capture(block.second, account_name_pattern());
-    user.persona_name = first_capture(block.second, persona_name_pattern());
-    user.most_recent = first_capture(block.second, most_recent_pattern()) == "1";
-    if (auto stamp = first_capture(block.second, timestamp_pattern()))
+    user.steam_id = section.steam_id;
+    user.account_name = trimmed(section.first_value("AccountName"));
+    user.persona_name = trimmed(section.first_value("PersonaName"));
+    user.most_recent = first_value_of_shape(section, "MostRecent", is_zero_or_one) == "1";
+    if (auto stamp = first_value_of_shape(section, "Timestamp", is_ascii_number))
       user.timestamp = parse_decimal<std::int64_t>(*stamp).value_or(0);
     users.push_back(std::move(user));
   }
@@ -96,8 +121,8 @@ std::optional<SteamAccountFacts> identify_steam_account(platform::FileSystem& fi
                                                         std::optional<std::uint32_t> active_user,
                                                         DiagnosticReport& report) {
   std::optional<SteamAccountFacts> chosen;
-  Result<tracker::TextTail> login_users =
-      read_log_tail(files, steam_root.join("config").join("loginusers.vdf"), kSteamFileLimit);
+  Result<TextTail> login_users = read_log_tail(
+      files, steam_root.join("config").join("loginusers.vdf"), steam_files::kSteamTextLimit);
   if (login_users.ok()) {
     if (!active_user)
       active_user = registry_vdf_active_user(files, steam_root);

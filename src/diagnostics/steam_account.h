@@ -20,6 +20,11 @@ struct SteamLoginUser {
   std::int64_t timestamp = 0;
 };
 
+// The accounts of a "loginusers.vdf" text: one per account section of steam_files'
+// read_login_users, in text order. The names are the first "AccountName" and "PersonaName" pairs
+// (key case as written), trimmed of white space; an empty value gives an empty name. most_recent
+// is the first "MostRecent" pair holding "0" or "1"; timestamp the first "Timestamp" pair holding
+// ASCII digits (0 when none, or too large).
 std::vector<SteamLoginUser> parse_login_users(std::string_view vdf_text);
 
 // The account chosen among `users`: the one Steam reports active now (a non-zero account number),

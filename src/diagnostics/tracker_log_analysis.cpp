@@ -8,6 +8,7 @@
 #include "diagnostics/diagnostic_patterns.h"
 #include "diagnostics/log_markers.h"
 #include "diagnostics/log_reading.h"
+#include "files/entry_checks.h"
 
 namespace rovendal::diagnostics {
 
@@ -70,7 +71,7 @@ std::optional<LocatedLog> locate_tracker_log(platform::FileSystem& files,
   if (environment.program_data) {
     const platform::WinPath folder = environment.program_data->join("Rovendal");
     const platform::WinPath file = folder.join("last.log.txt");
-    if (is_folder(files, folder) && is_regular_file(files, file))
+    if (is_directory(files, folder) && is_regular_file(files, file))
       return LocatedLog{"v1", folder, file, "last.log.txt"};
   }
   return std::nullopt;
@@ -159,7 +160,7 @@ void analyze_tracker_log(platform::FileSystem& files, const DiagnosticEnvironmen
   facts.installation_path = located->folder;
   facts.log_path = located->file;
   facts.log_file_name = located->file_name;
-  if (Result<tracker::TextTail> tail = read_log_tail(files, located->file); tail.ok()) {
+  if (Result<TextTail> tail = read_log_tail(files, located->file); tail.ok()) {
     facts.log_text = std::move(tail->text);
     facts.log_truncated = tail->truncated;
   }

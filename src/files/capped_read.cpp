@@ -1,33 +1,9 @@
 #include "files/capped_read.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "base/utf8.h"
+#include "files/file_chunks.h"
 
 namespace rovendal {
-
-namespace {
-
-constexpr std::size_t kReadChunk = 64 * 1024;
-
-// Reads from `file` until its end or until `limit` bytes are in hand, whichever comes first.
-Result<std::string> read_up_to(platform::File& file, std::uint64_t limit) {
-  std::string content;
-  std::vector<std::byte> buffer(kReadChunk);
-  while (content.size() < limit) {
-    const std::uint64_t wanted = std::min<std::uint64_t>(buffer.size(), limit - content.size());
-    ROVENDAL_ASSIGN_OR_RETURN(
-        const std::size_t count,
-        file.read(std::span(buffer.data(), static_cast<std::size_t>(wanted))));
-    if (count == 0)
-      break;
-    content.append(reinterpret_cast<const char*>(buffer.data()), count);
-  }
-  return content;
-}
-
-}  // namespace
 
 Result<std::string> read_file_capped(platform::FileSystem& files, const platform::WinPath& path,
                                      std::uint64_t cap, LinkHandling links) {

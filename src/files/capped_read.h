@@ -8,6 +8,12 @@
 
 namespace rovendal {
 
+// A whole small file with a cap: use it for the program's own state and records (manifests,
+// journals, rollback files, update records), which are read in full or not at all and whose
+// refusals carry the standard texts below. For a reader that words its own refusals and must know
+// why nothing was read (missing, a link, not a file), see plain_file_read.h; for the end of a log,
+// file_tail.h.
+
 // Reads a UTF-8 text file of at most `cap` bytes, following links. A directory, a file above the
 // cap, or an entry that is still a link after following fails with "File is missing or exceeds the
 // allowed size: {}"; a file that grew past the cap after that check fails with "File exceeds the

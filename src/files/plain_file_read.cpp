@@ -1,43 +1,44 @@
 #include "files/plain_file_read.h"
 
-#include <algorithm>
-#include <vector>
+#include "files/file_chunks.h"
 
 namespace rovendal {
 
 namespace {
 
-constexpr std::size_t kReadChunk = 16 * 1024;
-
+// A failure after the open: of the size or the read.
 PlainFileRead failed(Error error) {
   PlainFileRead read;
   read.outcome = PlainFileRead::Outcome::failed;
   read.error = std::move(error);
+  read.opened = true;
   return read;
 }
 
-PlainFileRead outcome_only(PlainFileRead::Outcome outcome) {
+PlainFileRead open_failed(PlainFileRead::Outcome outcome, Error open_error) {
   PlainFileRead read;
   read.outcome = outcome;
+  read.error = std::move(open_error);
   return read;
 }
 
 // Why the entry at `path` could not be opened as a plain file.
 PlainFileRead classify_open_failure(platform::FileSystem& files, const platform::WinPath& path,
                                     Error open_error) {
+  using Outcome = PlainFileRead::Outcome;
   if (open_error.has_kind(ErrorKind::not_found))
-    return outcome_only(PlainFileRead::Outcome::missing);
+    return open_failed(Outcome::missing, std::move(open_error));
   auto metadata = files.metadata(path, /*follow_links=*/false);
   if (!metadata.ok()) {
     if (metadata.error().has_kind(ErrorKind::not_found))
-      return outcome_only(PlainFileRead::Outcome::missing);
-    return failed(std::move(open_error));
+      return open_failed(Outcome::missing, std::move(open_error));
+    return open_failed(Outcome::failed, std::move(open_error));
   }
   if (metadata->is_reparse_point)
-    return outcome_only(PlainFileRead::Outcome::link);
+    return open_failed(Outcome::link, std::move(open_error));
   if (metadata->type != platform::EntryType::file)
-    return outcome_only(PlainFileRead::Outcome::not_a_file);
-  return failed(std::move(open_error));
+    return open_failed(Outcome::not_a_file, std::move(open_error));
+  return open_failed(Outcome::failed, std::move(open_error));
 }
 
 }  // namespace
@@ -55,19 +56,13 @@ PlainFileRead read_plain_file(platform::FileSystem& files, const platform::WinPa
     return failed(std::move(size).error());
   read.size = *size;
 
-  std::vector<std::byte> buffer(kReadChunk);
-  while (read.bytes.size() < read_limit) {
-    const std::uint64_t wanted =
-        std::min<std::uint64_t>(buffer.size(), read_limit - read.bytes.size());
-    auto count = file->read(std::span(buffer.data(), static_cast<std::size_t>(wanted)));
-    if (!count.ok())
-      return failed(std::move(count).error());
-    if (*count == 0)
-      break;
-    read.bytes.append(reinterpret_cast<const char*>(buffer.data()), *count);
-  }
+  auto bytes = read_up_to(*file, read_limit);
+  if (!bytes.ok())
+    return failed(std::move(bytes).error());
+  read.bytes = std::move(bytes).value();
   (void)file->close();
   read.outcome = PlainFileRead::Outcome::bytes;
+  read.opened = true;
   return read;
 }
 

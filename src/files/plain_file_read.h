@@ -9,6 +9,13 @@
 
 namespace rovendal {
 
+// The start of a plain file: use it for the first bytes of a file that must be a plain file at its
+// own name (no link followed), when the caller wants to know why there is nothing to read and words
+// its own refusals: a prefix of a longer file (Steam's account list), or, reading one byte past a
+// cap and comparing, a small file whose oversize is the caller's own problem text (the settings
+// files, the diagnostics' job files). For a small file read whole with the standard refusal texts
+// and links optionally followed, see capped_read.h; for the end of a log, file_tail.h.
+
 // What reading a small file that must be a plain file at its own name gave.
 struct PlainFileRead {
   enum class Outcome {
@@ -21,7 +28,10 @@ struct PlainFileRead {
   Outcome outcome = Outcome::failed;
   std::string bytes;
   std::uint64_t size = 0;
+  // Why there are no bytes: the system's error of the open (for every outcome but bytes when
+  // `opened` is false) or of the size or read that failed after it.
   std::optional<Error> error;
+  bool opened = false;  // the open succeeded
 };
 
 // Opens the entry at `path` without following a link at its name and without waiting on a pipe

@@ -6,16 +6,17 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "steam_files/login_users.h"
 
 namespace rovendal::steam {
 
 inline constexpr std::uint64_t kLoginUsersCap = 1'048'576;
-inline constexpr std::size_t kPersonaNameMaxCharacters = 64;
+inline constexpr std::size_t kPersonaNameMaxCharacters = steam_files::kPersonaNameMaxCharacters;
 
-// The persona name of `steam_id` in the text of Steam's "loginusers.vdf": the first
-// "PersonaName" (any letter case) whose value is not blank, directly inside the section named by
-// the id inside the top-level section "users" (any letter case). At most its first 64 characters,
-// unchanged otherwise.
+// The persona name of `steam_id` (a SteamID64) in the text of Steam's "loginusers.vdf", read by
+// the one reader of that file (steam_files/login_users.h): the first "PersonaName" (any letter
+// case) whose value is not blank, directly inside the section named by the id inside the top-level
+// section "users" (any letter case). At most its first 64 characters, unchanged otherwise.
 std::optional<std::string> parse_persona_name(std::string_view text, std::string_view steam_id);
 
 // The name from the first Steam root whose "config\loginusers.vdf" (its first 1 MiB, valid

@@ -67,7 +67,7 @@ TEST(LogReading, DecodesUtf16AndStartsATailAtALineBoundary) {
   for (const Case& c : cases) {
     DiagnosticMachine m;
     m.file(kLog, c.bytes);
-    Result<tracker::TextTail> tail = read_log_tail(m.files(), platform::WinPath(kLog), c.limit);
+    Result<TextTail> tail = read_log_tail(m.files(), platform::WinPath(kLog), c.limit);
     ASSERT_TRUE(tail.ok()) << c.what;
     EXPECT_EQ(tail->text, c.text) << c.what;
     EXPECT_EQ(tail->truncated, c.truncated) << c.what;

@@ -41,6 +41,65 @@ TEST(SteamAccount, MostRecentByTimestampLaterBlockOnATie) {
   EXPECT_FALSE(choose_steam_account(parse_login_users(block("76561198000000001", "")), 7u));
 }
 
+// Account blocks are read as KeyValues: a brace or an escaped quotation mark inside a quoted value,
+// a key name used as a value, a nested section or a comment never shift or end an account.
+TEST(SteamAccount, AccountBlocksAreReadAsKeyValues) {
+  struct Expected {
+    std::string steam_id;
+    std::optional<std::string> account_name;
+    std::optional<std::string> persona_name;
+    bool most_recent;
+    std::int64_t timestamp;
+    bool operator==(const Expected&) const = default;
+  };
+  const struct {
+    const char* name;
+    std::string vdf;
+    std::vector<Expected> expected;
+  } cases[] = {
+      {"inside users, names trimmed",
+       "\"users\"\n{\n" +
+           block("76561198000000001",
+                 "\"AccountName\" \" one \"\n\"PersonaName\" \"One\"\n\"MostRecent\" "
+                 "\"1\"\n\"Timestamp\" \"42\"\n") +
+           "}\n",
+       {{"76561198000000001", "one", "One", true, 42}}},
+      {"a closing brace inside a name",
+       block("76561198000000001", "\"PersonaName\" \"a}b\"\n\"MostRecent\" \"1\"\n"),
+       {{"76561198000000001", std::nullopt, "a}b", true, 0}}},
+      {"an escaped quotation mark inside a name",
+       block("76561198000000001", R"("PersonaName" "say \"hi\"")"),
+       {{"76561198000000001", std::nullopt, "say \"hi\"", false, 0}}},
+      {"a key name used as a value",
+       block("76561198000000001", R"("PersonaName" "AccountName" "Timestamp" "5")"),
+       {{"76561198000000001", std::nullopt, "AccountName", false, 5}}},
+      {"a nested section",
+       block("76561198000000001",
+             R"("sub" { "AccountName" "inner" } "AccountName" "outer" "MostRecent" "1")"),
+       {{"76561198000000001", "outer", std::nullopt, true, 0}}},
+      {"an account inside another section",
+       "\"other\" {\n" + block("76561198000000001", "\"MostRecent\" \"1\"\n") + "}\n",
+       {}},
+      {"an account in a comment", "// \"76561198000000001\" { \"MostRecent\" \"1\" }\n", {}},
+      {"values of the wrong shape passed over",
+       block("76561198000000001",
+             R"("MostRecent" "yes" "MostRecent" "1" "Timestamp" "-5" "Timestamp" "7")"),
+       {{"76561198000000001", std::nullopt, std::nullopt, true, 7}}},
+      {"a time stamp too large",
+       block("76561198000000001", R"("Timestamp" "9223372036854775808")"),
+       {{"76561198000000001", std::nullopt, std::nullopt, false, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Expected> read;
+    for (const SteamLoginUser& user : parse_login_users(c.vdf)) {
+      read.push_back(
+          {user.steam_id, user.account_name, user.persona_name, user.most_recent, user.timestamp});
+    }
+    EXPECT_EQ(read, c.expected);
+  }
+}
+
 TEST(SteamAccount, RegistryFileIsReadOnlyWithoutTheRegistryValue) {
   DiagnosticMachine m;
   m.file("C:\\Steam\\config\\loginusers.vdf",

@@ -1,8 +1,10 @@
-// Steam's "config\loginusers.vdf" (KeyValues text), read twice: for the persona name of the
-// connected account and for the diagnostic package's choice of account. A persona name found is
-// not blank, at most 64 characters and UTF-8 when the text is; any name written into the file with
-// Steam's escapes reads back as itself (cut to 64 characters). The accounts read each have a
-// quote-free name and a non-negative time stamp, and the one chosen is one of them.
+// Steam's "config\loginusers.vdf" (KeyValues text), read by one reader for two uses: the persona
+// name of the connected account and the diagnostic package's choice of account. A persona name
+// found is not blank, at most 64 characters and UTF-8 when the text is, and the diagnostics read
+// the account it was found in; any name written into the file with Steam's escapes reads back as
+// itself in both (cut to 64 characters for the persona, trimmed for the diagnostics). The accounts
+// read each have a SteamID64-shaped id, trimmed names and a non-negative time stamp, and the one
+// chosen is one of them.
 
 #include <algorithm>
 
@@ -34,6 +36,11 @@ void check_found_name(std::string_view text) {
           "a persona name has at most 64 characters", text);
   require(!is_valid_utf8(text) || is_valid_utf8(*name), "a persona name of UTF-8 text is UTF-8",
           text);
+  const std::vector<diagnostics::SteamLoginUser> users = diagnostics::parse_login_users(text);
+  require(std::any_of(
+              users.begin(), users.end(),
+              [](const diagnostics::SteamLoginUser& user) { return user.steam_id == kSteamId; }),
+          "the account of a persona name found is one the diagnostics read", text);
 }
 
 void check_written_name(std::string_view name) {
@@ -47,15 +54,22 @@ void check_written_name(std::string_view name) {
           : std::optional(first_characters(lossy, steam::kPersonaNameMaxCharacters));
   require(steam::parse_persona_name(file, kSteamId) == expected,
           "a written persona name reads back as itself", file);
+  const std::vector<diagnostics::SteamLoginUser> users = diagnostics::parse_login_users(file);
+  require(users.size() == 1 && users[0].steam_id == kSteamId &&
+              users[0].account_name == "someone" && users[0].most_recent &&
+              users[0].persona_name == std::string(trim_unicode_white_space(lossy)),
+          "a written account reads back as itself in the diagnostics", file);
 }
 
 void check_accounts(std::string_view text) {
   const std::vector<diagnostics::SteamLoginUser> users = diagnostics::parse_login_users(text);
   for (const diagnostics::SteamLoginUser& user : users) {
     require(user.timestamp >= 0, "a time stamp is not negative", text);
+    require(user.steam_id.size() == 17 && std::all_of(user.steam_id.begin(), user.steam_id.end(),
+                                                      [](char c) { return c >= '0' && c <= '9'; }),
+            "an account id is seventeen ASCII digits", text);
     for (const std::optional<std::string>& name : {user.account_name, user.persona_name}) {
-      require(!name || name->find('"') == std::string::npos, "a name holds no quotation mark",
-              text);
+      require(!name || trim_unicode_white_space(*name) == *name, "a name is trimmed", text);
     }
   }
   for (std::optional<std::uint32_t> active : {std::optional<std::uint32_t>(), {0u}, {27'202u}}) {

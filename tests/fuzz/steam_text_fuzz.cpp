@@ -6,7 +6,7 @@
 
 #include "base/white_space.h"
 #include "fuzz_check.h"
-#include "tracker/games/steam_text.h"
+#include "steam_files/steam_text.h"
 
 namespace rovendal::fuzz {
 namespace {
@@ -22,7 +22,7 @@ std::string doubled_backslashes(std::string_view text) {
 }
 
 void check_capture(std::string_view text, const re2::RE2& pattern) {
-  const std::optional<std::string> value = tracker::first_capture(text, pattern);
+  const std::optional<std::string> value = steam_files::first_capture(text, pattern);
   if (!value)
     return;
   require(text.find(*value) != std::string_view::npos, "a captured value is part of the text",
@@ -39,17 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace rovendal::fuzz;
   const std::string_view text = input_text(data, size);
   for (const re2::RE2* pattern :
-       {&tracker::install_dir_pattern(), &tracker::build_id_pattern(),
-        &tracker::state_flags_pattern(), &tracker::library_path_pattern()}) {
+       {&steam_files::install_dir_pattern(), &steam_files::build_id_pattern(),
+        &steam_files::state_flags_pattern(), &steam_files::library_path_pattern()}) {
     check_capture(text, *pattern);
   }
-  for (const std::string& path : tracker::library_paths_in_vdf(text)) {
+  for (const std::string& path : steam_files::library_paths_in_vdf(text)) {
     require(!path.empty() && path.find('"') == std::string::npos,
             "a library path is non-empty and holds no quote", path);
   }
-  const std::string collapsed = tracker::collapse_doubled_backslashes(text);
+  const std::string collapsed = steam_files::collapse_doubled_backslashes(text);
   require(collapsed.size() <= text.size(), "collapsing never lengthens", text);
-  require(tracker::collapse_doubled_backslashes(doubled_backslashes(text)) == text,
+  require(steam_files::collapse_doubled_backslashes(doubled_backslashes(text)) == text,
           "collapsing undoes doubling", text);
   return 0;
 }

@@ -4,10 +4,10 @@
 
 #include "base/utf8.h"
 #include "files/entry_checks.h"
+#include "files/file_tail.h"
+#include "steam_files/steam_text.h"
 #include "tracker/games/game_folder.h"
 #include "tracker/games/path_key.h"
-#include "tracker/games/steam_text.h"
-#include "tracker/games/text_tail.h"
 
 namespace rovendal::tracker {
 
@@ -42,12 +42,13 @@ std::vector<platform::WinPath> steam_libraries(platform::FileSystem& files,
   std::vector<platform::WinPath> libraries{steam_folder};
   std::set<std::string> seen{normalize_path_key(steam_folder.text())};
 
-  Result<TextTail> vdf = read_text_tail(
-      files, steam_folder.join("steamapps").join("libraryfolders.vdf"), kSteamTextLimit);
+  Result<TextTail> vdf =
+      read_text_tail(files, steam_folder.join("steamapps").join("libraryfolders.vdf"),
+                     steam_files::kSteamTextLimit);
   if (!vdf.ok())
     return libraries;
 
-  for (std::string& text : library_paths_in_vdf(vdf->text)) {
+  for (std::string& text : steam_files::library_paths_in_vdf(vdf->text)) {
     platform::WinPath library(std::move(text));
     if (!is_directory(files, library))
       continue;
@@ -62,10 +63,11 @@ SteamGame detect_steam_game(platform::FileSystem& files, SupportedGame game,
                             const std::vector<platform::WinPath>& libraries) {
   for (const platform::WinPath& library : libraries) {
     const platform::WinPath manifest_path = app_manifest_path(library, game);
-    Result<TextTail> manifest = read_text_tail(files, manifest_path, kSteamTextLimit);
+    Result<TextTail> manifest = read_text_tail(files, manifest_path, steam_files::kSteamTextLimit);
     if (!manifest.ok())
       continue;
-    std::optional<std::string> install_dir = first_capture(manifest->text, install_dir_pattern());
+    std::optional<std::string> install_dir =
+        steam_files::first_capture(manifest->text, steam_files::install_dir_pattern());
     if (!install_dir)
       continue;
 
@@ -79,8 +81,9 @@ SteamGame detect_steam_game(platform::FileSystem& files, SupportedGame game,
     record.executable_path = path_text(executable_path);
     record.executable_found = is_regular_file(files, executable_path);
     record.manifest_path = path_text(manifest_path);
-    record.build_id = first_capture(manifest->text, build_id_pattern());
-    record.state_flags = first_capture(manifest->text, state_flags_pattern());
+    record.build_id = steam_files::first_capture(manifest->text, steam_files::build_id_pattern());
+    record.state_flags =
+        steam_files::first_capture(manifest->text, steam_files::state_flags_pattern());
     record.detected_by = "steam";
     return record;
   }

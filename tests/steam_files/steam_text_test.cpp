@@ -1,10 +1,10 @@
-#include "tracker/games/steam_text.h"
+#include "steam_files/steam_text.h"
 
 #include <re2/re2.h>
 
 #include <gtest/gtest.h>
 
-namespace rovendal::tracker {
+namespace rovendal::steam_files {
 namespace {
 
 constexpr std::string_view kAppManifest = R"("AppState"
@@ -106,4 +106,4 @@ TEST(SteamTextTest, DoubledBackslashesCollapseLeftToRightWithoutOverlap) {
 }
 
 }  // namespace
-}  // namespace rovendal::tracker
+}  // namespace rovendal::steam_files

@@ -1,10 +1,10 @@
-#include "tracker/games/steam_text.h"
+#include "steam_files/steam_text.h"
 
 #include <re2/re2.h>
 
 #include "base/unicode.h"
 
-namespace rovendal::tracker {
+namespace rovendal::steam_files {
 
 namespace {
 
@@ -73,4 +73,4 @@ std::string collapse_doubled_backslashes(std::string_view text) {
   return out;
 }
 
-}  // namespace rovendal::tracker
+}  // namespace rovendal::steam_files

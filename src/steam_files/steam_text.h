@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,7 +10,11 @@ namespace re2 {
 class RE2;
 }
 
-namespace rovendal::tracker {
+namespace rovendal::steam_files {
+
+// How much of Steam's own text files (app manifests, "libraryfolders.vdf", "loginusers.vdf" and
+// "registry.vdf" as the diagnostics read them) is read: their last 4 MiB.
+inline constexpr std::uint64_t kSteamTextLimit = 4 * 1024 * 1024;
 
 // The patterns that read Steam's text files. Each is compiled once, on first use, and shared
 // read-only by every thread.
@@ -30,4 +35,4 @@ std::vector<std::string> library_paths_in_vdf(std::string_view vdf_text);
 // three in a row become two.
 std::string collapse_doubled_backslashes(std::string_view text);
 
-}  // namespace rovendal::tracker
+}  // namespace rovendal::steam_files

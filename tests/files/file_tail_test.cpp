@@ -1,4 +1,4 @@
-#include "tracker/games/text_tail.h"
+#include "files/file_tail.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +7,16 @@
 #include <functional>
 
 #include "files/hooked_file_system.h"
-#include "tracker_machine.h"
+#include "support/temp_machine.h"
 
-namespace rovendal::tracker {
+namespace rovendal {
 namespace {
 
-using testing::TempMachine;
-using testing::win;
-using testing::write_file;
+using test_support::TempMachine;
+
+platform::WinPath win(std::string_view text) {
+  return platform::WinPath(std::string(text));
+}
 
 TEST(ReadTextTailTest, KeepsTheLastBytesAndSaysWhenItCut) {
   TempMachine temp;
@@ -45,18 +47,13 @@ TEST(ReadTextTailTest, KeepsTheLastBytesAndSaysWhenItCut) {
       {std::string(200000, 'x') + "END", 5, "xxEND", true},
   };
   for (const Case& c : cases) {
-    write_file(machine, "C:\\Steam\\steamapps\\file.txt", c.content);
+    temp.write("C:\\Steam\\steamapps\\file.txt", c.content);
     Result<TextTail> tail =
         read_text_tail(machine.files(), win("C:\\Steam\\steamapps\\file.txt"), c.limit);
     ASSERT_TRUE(tail.ok()) << tail.error().full_text();
     EXPECT_EQ(tail->text, c.text) << c.content.substr(0, 20);
     EXPECT_EQ(tail->truncated, c.truncated) << c.content.substr(0, 20);
   }
-}
-
-// The host path of a file under C:.
-std::string host_path(TempMachine& temp, std::string_view under_c) {
-  return temp.host_root() + "/drive_c/" + std::string(under_c);
 }
 
 TEST(ReadTextTailTest, ALongFilesHeadIsNeverRead) {
@@ -83,9 +80,9 @@ TEST(ReadTextTailTest, ALongFilesHeadIsNeverRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    write_file(machine, "C:\\Logs\\game.log", "");
+    temp.write("C:\\Logs\\game.log", "");
     {
-      std::ofstream out(host_path(temp, "Logs/game.log"), std::ios::binary);
+      std::ofstream out(temp.host("C:\\Logs\\game.log"), std::ios::binary);
       out.seekp(static_cast<std::streamoff>(c.head));
       out << c.tail;
     }
@@ -108,7 +105,7 @@ TEST(ReadTextTailTest, ALongFilesHeadIsNeverRead) {
 TEST(ReadTextTailTest, AFileThatChangesSizeWhileReadGivesWhatIsThere) {
   TempMachine temp;
   platform::Machine& machine = temp.machine();
-  const std::string host = host_path(temp, "Logs/game.log");
+  const std::string host = temp.host("C:\\Logs\\game.log");
   struct Case {
     const char* name;
     std::string content;
@@ -130,7 +127,7 @@ TEST(ReadTextTailTest, AFileThatChangesSizeWhileReadGivesWhatIsThere) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    write_file(machine, "C:\\Logs\\game.log", c.content);
+    temp.write("C:\\Logs\\game.log", c.content);
     rovendal::testing::HookedFileSystem files(machine.files());
     files.on_read = [&](const platform::WinPath&, int reads_before, std::size_t) {
       if (reads_before == 0)
@@ -146,7 +143,7 @@ TEST(ReadTextTailTest, AFileThatChangesSizeWhileReadGivesWhatIsThere) {
 TEST(ReadTextTailTest, AMissingFileFailsWithItsPathAndTheSystemCause) {
   TempMachine temp;
   Result<TextTail> tail =
-      read_text_tail(temp.machine().files(), win("C:\\Steam\\nothing.vdf"), kSteamTextLimit);
+      read_text_tail(temp.machine().files(), win("C:\\Steam\\nothing.vdf"), 4 * 1024 * 1024);
   ASSERT_FALSE(tail.ok());
   EXPECT_EQ(tail.error().text(), "open C:\\Steam\\nothing.vdf");
   ASSERT_EQ(tail.error().causes().size(), 1u);
@@ -154,4 +151,4 @@ TEST(ReadTextTailTest, AMissingFileFailsWithItsPathAndTheSystemCause) {
 }
 
 }  // namespace
-}  // namespace rovendal::tracker
+}  // namespace rovendal
