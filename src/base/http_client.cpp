@@ -107,7 +107,7 @@ HttpAttempt HttpClient::attempt_request(std::string_view url_text, std::uint64_t
                                       .share = connections.share_handle(),
                                       .reader = reader,
                                       .error_detail = detail});
-  const CURLcode code = http::run_transfer(curl.get(), static_cast<bool>(options.abandon));
+  const CURLcode code = http::run_transfer(curl.get(), reader, static_cast<bool>(options.abandon));
   return http::attempt_outcome(code, reader, *address, detail);
 }
 

@@ -3,7 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "base/http_get.h"
 #include "loopback_fixture.h"
@@ -303,19 +307,87 @@ TEST_F(HttpClientTest, CertificatesAreVerified) {
 }
 
 TEST_F(HttpClientTest, SinkFailureStopsTheTransferAndIsReturnedUnchanged) {
-  answer({body_of(300'000)});
+  // Larger than the chunks the sink gets, so that a transfer going on would receive more.
+  constexpr std::uint64_t kBody = 4 * kOneMebibyte;
+  answer({body_of(kBody)});
   std::uint64_t received = 0;
-  Result<HttpHead> head = get_with_retry(client(), url(), kOneMebibyte,
-                                         [&received](std::string_view piece) -> Result<void> {
-                                           received += piece.size();
-                                           if (received > 1000)
-                                             return Error("disk full");
-                                           return success();
-                                         });
+  Result<HttpHead> head =
+      get_with_retry(client(), url(), kBody, [&received](std::string_view piece) -> Result<void> {
+        received += piece.size();
+        if (received > 1000)
+          return Error("disk full");
+        return success();
+      });
   ASSERT_FALSE(head.ok());
   EXPECT_EQ(head.error().text(), "disk full");
-  EXPECT_LT(received, 300'000u);
+  EXPECT_LT(received, kBody);
   EXPECT_EQ(service().request_count("/r"), 1u);
+}
+
+// The body as the sink got it: each chunk's size and when it came.
+struct ReceivedChunks {
+  std::vector<std::uint64_t> sizes;
+  std::vector<std::chrono::steady_clock::time_point> times;
+
+  std::uint64_t total() const {
+    std::uint64_t sum = 0;
+    for (std::uint64_t size : sizes)
+      sum += size;
+    return sum;
+  }
+  // When the sink had received at least `bytes`.
+  std::chrono::steady_clock::time_point time_of(std::uint64_t bytes) const {
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+      sum += sizes[i];
+      if (sum >= bytes)
+        return times[i];
+    }
+    return times.back();
+  }
+};
+
+// libcurl reads one TLS record (at most 16 KiB) at a time; what piles up while the sink is busy
+// reaches it in chunks larger than that, so a large download makes few calls.
+TEST_F(HttpClientTest, BodyPilingUpWhileTheSinkIsBusyComesInLargerChunks) {
+  constexpr std::uint64_t kBody = 4 * kOneMebibyte;
+  constexpr std::uint64_t kTlsRecord = 16 * 1024;
+  answer({body_of(kBody)});
+  ReceivedChunks chunks;
+  Result<HttpHead> head =
+      get_with_retry(client(), url(), kBody, [&chunks](std::string_view piece) -> Result<void> {
+        if (chunks.sizes.empty())  // a slow disk: the service sends on meanwhile
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        chunks.sizes.push_back(piece.size());
+        chunks.times.push_back(std::chrono::steady_clock::now());
+        return success();
+      });
+  ASSERT_TRUE(head.ok()) << head.error().full_text();
+  EXPECT_EQ(chunks.total(), kBody);
+  EXPECT_GT(*std::max_element(chunks.sizes.begin(), chunks.sizes.end()), kTlsRecord);
+}
+
+// Bytes are not held back for a fuller chunk: what came before the service paused reaches the sink
+// long before the pause ends (with a framing that declares the length and one that does not).
+TEST_F(HttpClientTest, BytesBeforeAPauseReachTheSinkBeforeThePauseEnds) {
+  constexpr std::uint64_t kBody = 256 * 1024;
+  constexpr auto kPause = std::chrono::milliseconds(800);
+  for (Framing framing : {Framing::content_length, Framing::chunked}) {
+    ScriptedResponse pausing = body_of(kBody, framing);
+    pausing.stall_mid_body = kPause;
+    answer({pausing});
+    ReceivedChunks chunks;
+    Result<HttpHead> head =
+        get_with_retry(client(), url(), kBody, [&chunks](std::string_view piece) -> Result<void> {
+          chunks.sizes.push_back(piece.size());
+          chunks.times.push_back(std::chrono::steady_clock::now());
+          return success();
+        });
+    ASSERT_TRUE(head.ok()) << head.error().full_text();
+    EXPECT_EQ(chunks.total(), kBody);
+    // The first half is sent before the pause: held back, it would come with the second.
+    EXPECT_GE(chunks.time_of(kBody) - chunks.time_of(kBody / 2), kPause / 2);
+  }
 }
 
 TEST_F(HttpClientTest, JsonReadTellsSyntaxFailuresFromTransferFailures) {

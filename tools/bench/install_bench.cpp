@@ -6,8 +6,10 @@
 // connection, `openssl dgst -sha256` hashes them and `cp` puts them in place, then `sync` flushes
 // the copies. Both sides trust the same roots: the system's certificate bundle plus the test
 // service's root (the program loads the bundle, as it must, so curl is given the two together).
-// Runs alternate between the two; the figures are the medians of whole-process wall times with
-// their spread, the median of the pairwise ratios, and the largest peak memory.
+// Runs alternate between the two; the figures are the medians of whole-process wall and CPU times,
+// the wall times' spread, the ratios of the medians and the median of the pairwise wall ratios, the
+// largest peak memory, and, for the program, how many "install_progress" events it wrote and the
+// longest wait between two of them (the page's progress stands still that long).
 //
 //   rovendal-bench-install [--runs N] [--shapes small,large,huge,mixed] [--installer PATH]
 //
@@ -31,6 +33,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <curl/curl.h>
@@ -188,10 +191,54 @@ bench::Run run_installer(const std::string& installer, const std::string& root,
        "ROVENDAL_RELEASE_STORE_URL=" + origin, "ROVENDAL_CA_FILE=" + ca_file},
       request);
   if (run.ok && run.output.find(R"("id":1,"ok")") == std::string::npos) {
-    std::fprintf(stderr, "install failed: %s\n", run.output.c_str());
+    // The answer, without the progress events before it.
+    const std::size_t answer = run.output.rfind(R"({"id":1,)");
+    std::fprintf(stderr, "install failed: %s\n",
+                 run.output.substr(answer == std::string::npos ? 0 : answer).c_str());
     run.ok = false;
   }
   return run;
+}
+
+// The "install_progress" events of one run: how many, and the longest wait between two of them as
+// the benchmark read them.
+struct ProgressFigures {
+  std::size_t events = 0;
+  double longest_gap = 0;
+};
+
+ProgressFigures progress_of(const bench::Run& run) {
+  ProgressFigures figures;
+  std::optional<double> previous;
+  std::size_t line = 0;
+  for (std::size_t begin = 0; begin < run.output.size() && line < run.line_seconds.size(); ++line) {
+    const std::size_t end = std::min(run.output.find('\n', begin), run.output.size());
+    const std::string_view text(run.output.data() + begin, end - begin);
+    begin = end + 1;
+    if (!text.starts_with(R"({"event":"install_progress")"))
+      continue;
+    ++figures.events;
+    if (previous)
+      figures.longest_gap = std::max(figures.longest_gap, run.line_seconds[line] - *previous);
+    previous = run.line_seconds[line];
+  }
+  return figures;
+}
+
+void report_progress(const std::vector<bench::Run>& runs) {
+  std::vector<std::size_t> events;
+  double longest_gap = 0;
+  for (const bench::Run& run : runs) {
+    const ProgressFigures figures = progress_of(run);
+    events.push_back(figures.events);
+    longest_gap = std::max(longest_gap, figures.longest_gap);
+  }
+  std::sort(events.begin(), events.end());
+  std::printf(
+      "  progress events per run: median %zu (min %zu, max %zu); longest wait between two "
+      "%.0f ms\n",
+      events[events.size() / 2], events.front(), events.back(), longest_gap * 1000);
+  std::fflush(stdout);
 }
 
 // The system's certificate bundle (libcurl's default) followed by the test service's root: what
@@ -295,9 +342,11 @@ int main(int argc, char** argv) {
     }
     (*started)->stop();
     fs::remove_all(scratch + "/release-" + shape.name);
-    if (!program.empty())
+    if (!program.empty()) {
       bench::report(shape.name + " (" + shape.description + ")", "installer",
                     "curl + openssl + cp + sync", program, tools);
+      report_progress(program);
+    }
   }
   fs::remove_all(scratch);
   return status;

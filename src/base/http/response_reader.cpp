@@ -1,5 +1,6 @@
 #include "base/http/response_reader.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -114,6 +115,34 @@ bool end_header_block(ResponseReader& r) {
   return true;
 }
 
+// Hands the gathered bytes to the sink; false when it refused them.
+bool hand_on(ResponseReader& r) {
+  if (r.gathered.empty())
+    return true;
+  Result<void> kept = (*r.sink)(r.gathered.view());
+  r.gathered.clear();
+  r.handed_on_at = std::chrono::steady_clock::now();
+  if (!kept.ok()) {
+    r.stop = std::move(kept).error();
+    return false;
+  }
+  return true;
+}
+
+// Adds a body piece to the gathered bytes; a full chunk is handed on first.
+bool gather(ResponseReader& r, std::string_view piece) {
+  ByteBuffer& gathered = r.gathered;
+  if (gathered.size() + piece.size() > kReceivedChunk && !hand_on(r))
+    return false;
+  if (gathered.capacity() - gathered.size() < piece.size()) {
+    // Room grows with what arrives, up to a chunk, so a small body takes little memory.
+    gathered.reserve(std::min(kReceivedChunk,
+                              std::max(gathered.size() + piece.size(), gathered.capacity() * 2)));
+  }
+  gathered.append(piece);
+  return true;
+}
+
 }  // namespace
 
 std::string_view trim_line(std::string_view line) {
@@ -143,6 +172,23 @@ std::size_t read_header_line(char* data, std::size_t size, std::size_t count, vo
   return length;
 }
 
+bool end_receive_turn(ResponseReader& r, bool transfer_ended) {
+  const std::optional<std::chrono::milliseconds> due = gathered_due_in(r);
+  if (!due || (!transfer_ended && due->count() > 0))
+    return true;
+  return hand_on(r);
+}
+
+std::optional<std::chrono::milliseconds> gathered_due_in(const ResponseReader& r) {
+  if (r.gathered.empty())
+    return std::nullopt;
+  if (!r.handed_on_at)
+    return std::chrono::milliseconds(0);
+  const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - *r.handed_on_at);
+  return std::max(std::chrono::milliseconds(0), kChunkWindow - held);
+}
+
 std::size_t read_body_piece(char* data, std::size_t size, std::size_t count, void* user) {
   auto& r = *static_cast<ResponseReader*>(user);
   const std::size_t length = size * count;
@@ -151,24 +197,21 @@ std::size_t read_body_piece(char* data, std::size_t size, std::size_t count, voi
     r.stop = Error("error decoding response body", ErrorKind::http);
     return 0;
   }
-  if (r.received > std::numeric_limits<std::uint64_t>::max() - length) {
-    r.stop = Error(std::string(kResponseSizeOverflow), ErrorKind::http);
+  std::optional<Error> refusal;
+  if (r.received > std::numeric_limits<std::uint64_t>::max() - length)
+    refusal = Error(std::string(kResponseSizeOverflow), ErrorKind::http);
+  else if (r.received + length > r.limit)
+    refusal = Error(std::string(kResponseTooLarge), ErrorKind::http);
+  if (refusal) {
+    // The bytes before the refused piece reach the sink first, as they came first.
+    if (hand_on(r))
+      r.stop = std::move(refusal);
     return 0;
   }
-  const std::uint64_t total = r.received + length;
-  if (total > r.limit) {
-    r.stop = Error(std::string(kResponseTooLarge), ErrorKind::http);
-    return 0;
-  }
-  r.received = total;
-  if (r.sink && *r.sink) {
-    Result<void> kept = (*r.sink)(std::string_view(data, length));
-    if (!kept.ok()) {
-      r.stop = std::move(kept).error();
-      return 0;
-    }
-  }
-  return length;
+  r.received += length;
+  if (!r.sink || !*r.sink)
+    return length;
+  return gather(r, std::string_view(data, length)) ? length : 0;
 }
 
 }  // namespace rovendal::http

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include <curl/curl.h>
 
+#include "base/byte_buffer.h"
 #include "base/error.h"
 #include "base/http_client.h"
 
@@ -26,6 +28,12 @@ struct HeaderBlock {
 // below 400, a declared length within the limit, the request's head check), then the body, counted
 // against the limit and passed to the sink. Anything refused is kept in `stop` and ends the
 // transfer. One per transfer; the header and write callbacks get its address.
+//
+// libcurl hands the body over one TLS record at a time, at most 16 KiB, whatever its buffer size.
+// The sink gets it in received chunks instead: what the receive turns of the transfer brought in
+// over at most kChunkWindow (and at most kReceivedChunk bytes), handed on at the end of a turn, so
+// a large body makes few calls (a few per kChunkWindow) while a trickle still reaches the sink
+// within about kChunkWindow of arriving. The first turn's bytes and the last ones go on at once.
 struct ResponseReader {
   ResponseReader(CURL* curl, std::string address, std::uint64_t limit, const HeadCheck& check,
                  const BodySink& sink)
@@ -42,6 +50,8 @@ struct ResponseReader {
 
   std::optional<HttpHead> head;
   std::uint64_t received = 0;
+  ByteBuffer gathered;  // body bytes received but not yet handed to the sink
+  std::optional<std::chrono::steady_clock::time_point> handed_on_at;  // the sink's last chunk
   std::optional<Error> stop;  // why a callback stopped the transfer
   bool stop_is_status = false;
 };
@@ -50,6 +60,19 @@ struct ResponseReader {
 // `user` is the ResponseReader. Returning less than the piece's size stops the transfer.
 std::size_t read_header_line(char* data, std::size_t size, std::size_t count, void* user);
 std::size_t read_body_piece(char* data, std::size_t size, std::size_t count, void* user);
+
+// The largest received chunk handed to the sink at once, and the longest that received bytes are
+// held back from it.
+inline constexpr std::size_t kReceivedChunk = 1024 * 1024;
+inline constexpr std::chrono::milliseconds kChunkWindow{50};
+
+// Ends a receive turn: hands the gathered bytes to the sink when the transfer has ended or
+// kChunkWindow has passed since its last chunk. False when the sink refused them (its error is
+// then in `stop`), which must end the transfer.
+bool end_receive_turn(ResponseReader& reader, bool transfer_ended);
+
+// How long the transfer may wait for more before the gathered bytes are due (none: nothing held).
+std::optional<std::chrono::milliseconds> gathered_due_in(const ResponseReader& reader);
 
 // `line` without its line break and the blanks around it.
 std::string_view trim_line(std::string_view line);
