@@ -10,8 +10,8 @@
 
 #include "installer_update_stand_ins.h"
 #include "platform/host_spawn.h"
-#include "update/installer_update_hand_over.h"
-#include "update/installer_update_signature.h"
+#include "update/self_update/hand_over.h"
+#include "update/self_update/signature.h"
 
 namespace rovendal::app {
 

@@ -15,7 +15,7 @@
 
 #include "platform/emulated_machine.h"
 #include "platform/host_spawn.h"
-#include "update/installer_update_hand_over.h"
+#include "update/self_update/hand_over.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "base/result.h"
 #include "base/tasks.h"
 #include "base/wake_signal.h"
-#include "diagnostics/package_commands.h"
+#include "diagnostics/package/package_commands.h"
 #include "platform/machine.h"
 #include "services/installer_settings.h"
 #include "steam/sign_in_state.h"

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "diagnostics/package_commands.h"
-#include "diagnostics/preflight.h"
+#include "diagnostics/package/package_commands.h"
+#include "diagnostics/package/preflight.h"
 #include "releases/release_commands.h"
 #include "services/error_log.h"
 #include "services/installer_settings.h"
@@ -13,8 +13,8 @@
 #include "tracker/install_commands.h"
 #include "tracker/tracker_commands.h"
 #include "tracker_settings/tracker_settings_commands.h"
-#include "update/installer_update_apply.h"
-#include "update/installer_update_check.h"
+#include "update/self_update/apply.h"
+#include "update/self_update/check.h"
 
 namespace rovendal::shell {
 

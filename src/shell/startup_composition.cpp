@@ -2,8 +2,8 @@
 
 #include "tracker/startup/startup_registration.h"
 #include "tracker/uninstall/uninstall.h"
-#include "update/background_update.h"
-#include "update/installer_update_startup_services.h"
+#include "update/background/background_update.h"
+#include "update/self_update/startup_services.h"
 
 namespace rovendal::shell {
 

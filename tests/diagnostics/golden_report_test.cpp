@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "diagnostics/archive_readers.h"
-#include "diagnostics/collect_diagnostics.h"
-#include "diagnostics/diagnostic_environment.h"
-#include "diagnostics/package_assembly.h"
-#include "diagnostics/redaction.h"
+#include "diagnostics/collection/collect_diagnostics.h"
+#include "diagnostics/collection/diagnostic_environment.h"
+#include "diagnostics/package/package_assembly.h"
+#include "diagnostics/redaction/redaction.h"
 #include "diagnostics/seeded_machine.h"
 #include "diagnostics/zip_independent_readers.h"
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "diagnostics/collection/job_inventory.h"
 #include "diagnostics/diagnostic_machine.h"
-#include "diagnostics/job_inventory.h"
 
 namespace rovendal::diagnostics {
 namespace {

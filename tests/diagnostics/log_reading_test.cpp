@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/collection/log_reading.h"
 #include "diagnostics/diagnostic_machine.h"
-#include "diagnostics/log_reading.h"
 
 namespace rovendal::diagnostics {
 namespace {

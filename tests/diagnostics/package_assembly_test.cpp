@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "diagnostics/archive_readers.h"
-#include "diagnostics/collect_diagnostics.h"
-#include "diagnostics/diagnostic_environment.h"
-#include "diagnostics/package_assembly.h"
+#include "diagnostics/collection/collect_diagnostics.h"
+#include "diagnostics/collection/diagnostic_environment.h"
+#include "diagnostics/package/package_assembly.h"
 #include "diagnostics/seeded_machine.h"
 #include "platform/fault_injecting_file_system.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics/redaction.h"
+#include "diagnostics/redaction/redaction.h"
 #include "diagnostics/zip_independent_readers.h"
 
 namespace rovendal::diagnostics {

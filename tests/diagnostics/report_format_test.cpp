@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "diagnostics/diagnostic_json.h"
-#include "diagnostics/diagnostic_text.h"
-#include "diagnostics/diagnostic_time.h"
+#include "diagnostics/collection/diagnostic_time.h"
+#include "diagnostics/report/diagnostic_json.h"
+#include "diagnostics/report/diagnostic_text.h"
 
 namespace rovendal::diagnostics {
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "diagnostics/diagnostic_environment.h"
+#include "diagnostics/collection/diagnostic_environment.h"
+#include "diagnostics/collection/mod_inventory.h"
+#include "diagnostics/collection/steam_account.h"
 #include "diagnostics/diagnostic_machine.h"
-#include "diagnostics/mod_inventory.h"
-#include "diagnostics/steam_account.h"
 
 namespace rovendal::diagnostics {
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "diagnostics/collection/diagnostic_patterns.h"
+#include "diagnostics/collection/log_markers.h"
+#include "diagnostics/collection/tracker_log_analysis.h"
 #include "diagnostics/diagnostic_machine.h"
-#include "diagnostics/diagnostic_patterns.h"
-#include "diagnostics/log_markers.h"
-#include "diagnostics/tracker_log_analysis.h"
 
 #include <re2/re2.h>
 

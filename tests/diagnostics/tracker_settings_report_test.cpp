@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "diagnostics/diagnostic_json.h"
+#include "diagnostics/collection/tracker_settings_facts.h"
 #include "diagnostics/diagnostic_machine.h"
-#include "diagnostics/diagnostic_text.h"
-#include "diagnostics/tracker_settings_facts.h"
+#include "diagnostics/report/diagnostic_json.h"
+#include "diagnostics/report/diagnostic_text.h"
 
 namespace rovendal::diagnostics {
 namespace {

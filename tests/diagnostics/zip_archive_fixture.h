@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "diagnostics/zip_archive_writer.h"
+#include "diagnostics/zip/zip_archive_writer.h"
 #include "platform/file_system.h"
 #include "support/temp_machine_fixture.h"
 

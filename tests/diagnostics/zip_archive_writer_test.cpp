@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/zip/zip_archive_writer.h"
 #include "diagnostics/zip_archive_fixture.h"
-#include "diagnostics/zip_archive_writer.h"
 #include "diagnostics/zip_independent_readers.h"
 #include "platform/fault_injecting_file_system.h"
 

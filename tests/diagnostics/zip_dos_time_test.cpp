@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "diagnostics/zip_dos_time.h"
+#include "diagnostics/zip/zip_dos_time.h"
 
 namespace rovendal::diagnostics {
 namespace {

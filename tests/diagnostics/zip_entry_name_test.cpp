@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "diagnostics/zip_entry_name.h"
+#include "diagnostics/zip/zip_entry_name.h"
 
 namespace rovendal::diagnostics {
 namespace {

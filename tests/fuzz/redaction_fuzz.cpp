@@ -4,7 +4,7 @@
 // "password" member never survives, whatever it holds.
 
 #include "base/utf8.h"
-#include "diagnostics/redaction.h"
+#include "diagnostics/redaction/redaction.h"
 #include "fuzz_check.h"
 
 namespace rovendal::fuzz {

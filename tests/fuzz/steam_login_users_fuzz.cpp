@@ -10,7 +10,7 @@
 
 #include "base/utf8.h"
 #include "base/white_space.h"
-#include "diagnostics/steam_account.h"
+#include "diagnostics/collection/steam_account.h"
 #include "fuzz_check.h"
 #include "steam/persona_name.h"
 

@@ -9,9 +9,9 @@
 
 #include "base/utf8.h"
 #include "base/white_space.h"
-#include "diagnostics/diagnostic_patterns.h"
-#include "diagnostics/log_markers.h"
-#include "diagnostics/tracker_log_analysis.h"
+#include "diagnostics/collection/diagnostic_patterns.h"
+#include "diagnostics/collection/log_markers.h"
+#include "diagnostics/collection/tracker_log_analysis.h"
 #include "fuzz_check.h"
 
 namespace rovendal::fuzz {

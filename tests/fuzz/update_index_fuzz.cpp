@@ -9,9 +9,9 @@
 
 #include "base/url.h"
 #include "fuzz_check.h"
-#include "update/background_version_rules.h"
-#include "update/installer_update_index.h"
-#include "update/installer_update_rules.h"
+#include "update/background/version_rules.h"
+#include "update/self_update/index.h"
+#include "update/self_update/rules.h"
 
 namespace rovendal::fuzz {
 namespace {

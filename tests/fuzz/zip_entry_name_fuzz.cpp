@@ -10,8 +10,8 @@
 
 #include "base/unicode.h"
 #include "base/utf8.h"
-#include "diagnostics/archive_names.h"
-#include "diagnostics/zip_entry_name.h"
+#include "diagnostics/zip/archive_names.h"
+#include "diagnostics/zip/zip_entry_name.h"
 #include "fuzz_check.h"
 
 namespace rovendal::fuzz {

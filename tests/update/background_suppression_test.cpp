@@ -2,7 +2,7 @@
 
 #include "platform/registry.h"
 #include "support/temp_machine_fixture.h"
-#include "update/background_suppression.h"
+#include "update/background/suppression.h"
 
 namespace rovendal::update {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "update/background_version_rules.h"
+#include "update/background/version_rules.h"
 
 namespace rovendal::update {
 namespace {

@@ -17,7 +17,7 @@
 #include "services/toast.h"
 #include "tracker/install_world.h"
 #include "tracker/rollback/rollback_restore.h"
-#include "update/background_update.h"
+#include "update/background/background_update.h"
 
 namespace rovendal::update::testing {
 

@@ -6,8 +6,8 @@
 #include "base/sha256.h"
 #include "platform/machine_wrapper.h"
 #include "support/temp_machine_fixture.h"
-#include "update/installer_update_files.h"
-#include "update/installer_update_signature.h"
+#include "update/self_update/files.h"
+#include "update/self_update/signature.h"
 
 namespace rovendal::update {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "update/installer_update_index.h"
+#include "update/self_update/index.h"
 
 namespace rovendal::update {
 namespace {

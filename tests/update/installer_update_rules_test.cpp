@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "update/installer_update_rules.h"
+#include "update/self_update/rules.h"
 
 namespace rovendal::update {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "update/installer_update_hand_over.h"
-#include "update/installer_update_powershell.h"
-#include "update/installer_update_signature.h"
+#include "update/self_update/hand_over.h"
+#include "update/self_update/powershell.h"
+#include "update/self_update/signature.h"
 
 namespace rovendal::update {
 namespace {

@@ -12,12 +12,12 @@
 
 #include <re2/re2.h>
 
-#include "diagnostics/collect_diagnostics.h"
-#include "diagnostics/diagnostic_patterns.h"
-#include "diagnostics/log_markers.h"
-#include "diagnostics/mod_inventory.h"
-#include "diagnostics/steam_account.h"
-#include "diagnostics/tracker_log_analysis.h"
+#include "diagnostics/collection/collect_diagnostics.h"
+#include "diagnostics/collection/diagnostic_patterns.h"
+#include "diagnostics/collection/log_markers.h"
+#include "diagnostics/collection/mod_inventory.h"
+#include "diagnostics/collection/steam_account.h"
+#include "diagnostics/collection/tracker_log_analysis.h"
 
 namespace {
 

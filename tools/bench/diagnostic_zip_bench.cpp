@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "bench_inputs.h"
-#include "diagnostics/redaction.h"
-#include "diagnostics/zip_archive_writer.h"
-#include "diagnostics/zip_entry_name.h"
+#include "diagnostics/redaction/redaction.h"
+#include "diagnostics/zip/zip_archive_writer.h"
+#include "diagnostics/zip/zip_entry_name.h"
 #include "platform/emulated_paths.h"
 #include "platform/machine.h"
 

@@ -17,8 +17,8 @@
 #include <unicode/unistr.h>
 
 #include "bench_inputs.h"
-#include "diagnostics/redaction.h"
-#include "diagnostics/zip_deflate.h"
+#include "diagnostics/redaction/redaction.h"
+#include "diagnostics/zip/zip_deflate.h"
 
 namespace {
 
