@@ -10,7 +10,9 @@ namespace rovendal::app {
 
 class GtkWindowHost final : public shell::WindowHost {
  public:
-  explicit GtkWindowHost(std::string machine_root) : machine_root_(std::move(machine_root)) {}
+  GtkWindowHost(std::string machine_root, std::optional<std::string> window_test_script)
+      : machine_root_(std::move(machine_root)),
+        window_test_script_(std::move(window_test_script)) {}
 
   Result<int> run(shell::AppContext& app, const shell::WindowLaunch& launch) override {
     // The session and the dispatcher stay alive until the process ends: commands and tasks may
@@ -22,6 +24,7 @@ class GtkWindowHost final : public shell::WindowHost {
     window::WindowStartOptions options;
     options.browser_data_dir = browser_profile_host_folder(machine_root_, launch.data_choice);
     options.machine_root = machine_root_;
+    options.test_script = window_test_script_;
     const shell::StartFlags flags = launch.flags;
     return window::run_app_window(*session, options, *dispatcher,
                                   [&app, flags](window::WindowSession& started) -> Result<void> {
@@ -37,17 +40,20 @@ class GtkWindowHost final : public shell::WindowHost {
   }
 
   void show_error_message_box(const std::string& text) override {
-    window::show_start_failure_dialog(text);
+    window::show_start_failure_dialog(text, window_test_script_.has_value());
   }
 
  private:
   std::string machine_root_;
+  std::optional<std::string> window_test_script_;
 };
 
 }  // namespace rovendal::app
 
 // The module's one entry point, looked up by the program when it first needs the window.
 extern "C" __attribute__((visibility("default"))) rovendal::shell::WindowHost*
-rovendal_make_gtk_window_host(const char* machine_root) {
-  return new rovendal::app::GtkWindowHost(machine_root);
+rovendal_make_gtk_window_host(const char* machine_root, const char* window_test_script) {
+  return new rovendal::app::GtkWindowHost(
+      machine_root,
+      window_test_script ? std::optional<std::string>(window_test_script) : std::nullopt);
 }

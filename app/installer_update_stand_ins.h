@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/emulated_paths.h"
@@ -12,14 +13,15 @@ namespace rovendal::app {
 // goes to `fallback`.
 //
 // The signature check checks the file's Authenticode signature for real with `osslsigncode verify`
-// against the trusted code-signing roots (a test build may name a PEM file of them in
-// ROVENDAL_CODESIGN_ROOTS; otherwise the system's trusted roots), and answers as the script would:
+// against the trusted code-signing roots (the PEM file `code_signing_roots` names, a test build's
+// hook; otherwise the system's trusted roots), and answers as the script would:
 // 0 for a valid signature whose signer's subject, written as Windows writes it ("CN=.., O=..,
 // C=.."), is exactly the expected one; 10 with the status name (NotSigned, HashMismatch,
 // NotTrusted, NotSupportedFileFormat, UnknownError) on standard error; 11 with the subject; 12
 // without a path.
 std::shared_ptr<platform::StandInProgram> make_signature_check_stand_in(
-    const platform::EmulatedPaths& paths, std::shared_ptr<platform::StandInProgram> fallback);
+    const platform::EmulatedPaths& paths, const std::optional<std::string>& code_signing_roots,
+    std::shared_ptr<platform::StandInProgram> fallback);
 
 // The hand-over starts `helper` (rovendal-hand-over) detached with the setup program, the Manager
 // and the process id to wait for, and the environment without the hand-over's own variables, then

@@ -37,14 +37,6 @@ std::optional<std::string> variable(const std::map<std::string, std::string>& en
   return found->second;
 }
 
-std::string code_signing_roots(const std::map<std::string, std::string>& environment) {
-#if defined(ROVENDAL_TESTING)
-  if (auto roots = variable(environment, "ROVENDAL_CODESIGN_ROOTS"))
-    return *roots;
-#endif
-  return kSystemRoots;
-}
-
 // The status Get-AuthenticodeSignature would give, from what osslsigncode said.
 std::string signature_status(const platform::ProcessOutcome& verified) {
   const std::string said = verified.standard_output + "\n" + verified.standard_error;
@@ -152,9 +144,11 @@ platform::ProcessOutcome exit_with(int code, std::string standard_error = {}) {
 
 class SignatureCheckStandIn final : public platform::StandInProgram {
  public:
-  SignatureCheckStandIn(const platform::EmulatedPaths& paths,
+  SignatureCheckStandIn(const platform::EmulatedPaths& paths, std::string code_signing_roots,
                         std::shared_ptr<platform::StandInProgram> fallback)
-      : paths_(paths), fallback_(std::move(fallback)) {}
+      : paths_(paths),
+        code_signing_roots_(std::move(code_signing_roots)),
+        fallback_(std::move(fallback)) {}
 
   Result<platform::ProcessOutcome> run(const platform::StandInRun& run) override {
     std::optional<std::string> signer = update::signature_check_signer_of(run.arguments);
@@ -167,10 +161,7 @@ class SignatureCheckStandIn final : public platform::StandInProgram {
     if (!host.ok() || access(host->c_str(), R_OK) != 0)
       return exit_with(kScriptFailure, "Cannot find path '" + *path + "'");
     const platform::HostCommand verify{
-        kOsslsigncode,
-        {"verify", "-in", *host, "-CAfile", code_signing_roots(run.environment)},
-        {},
-        std::nullopt};
+        kOsslsigncode, {"verify", "-in", *host, "-CAfile", code_signing_roots_}, {}, std::nullopt};
     Result<platform::ProcessOutcome> verified = platform::run_host_command(verify);
     if (!verified.ok())
       return exit_with(kScriptFailure, verified.error().text());
@@ -185,6 +176,7 @@ class SignatureCheckStandIn final : public platform::StandInProgram {
 
  private:
   const platform::EmulatedPaths& paths_;
+  std::string code_signing_roots_;
   std::shared_ptr<platform::StandInProgram> fallback_;
 };
 
@@ -228,8 +220,10 @@ class HandOverStandIn final : public platform::StandInProgram {
 }  // namespace
 
 std::shared_ptr<platform::StandInProgram> make_signature_check_stand_in(
-    const platform::EmulatedPaths& paths, std::shared_ptr<platform::StandInProgram> fallback) {
-  return std::make_shared<SignatureCheckStandIn>(paths, std::move(fallback));
+    const platform::EmulatedPaths& paths, const std::optional<std::string>& code_signing_roots,
+    std::shared_ptr<platform::StandInProgram> fallback) {
+  return std::make_shared<SignatureCheckStandIn>(paths, code_signing_roots.value_or(kSystemRoots),
+                                                 std::move(fallback));
 }
 
 std::shared_ptr<platform::StandInProgram> make_hand_over_stand_in(

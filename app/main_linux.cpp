@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/crash_point.h"
+#include "base/network_config.h"
+#include "base/test_hooks.h"
 #include "installer_update_stand_ins.h"
 #include "platform/emulated_machine.h"
 #include "platform/machine.h"
@@ -35,18 +37,10 @@ using namespace rovendal;
 void install_powershell_stand_ins(platform::EmulatedMachine& machine) {
   const platform::WinPath powershell(platform::kPowerShellPath);
   auto stand_in = app::make_toast_stand_in(machine.stand_ins().find(powershell));
-  stand_in = app::make_signature_check_stand_in(machine.paths(), std::move(stand_in));
+  stand_in = app::make_signature_check_stand_in(
+      machine.paths(), machine.test_hooks().codesign_roots, std::move(stand_in));
   stand_in = app::make_hand_over_stand_in(app::hand_over_helper_path(), std::move(stand_in));
   machine.stand_ins().install(powershell, std::move(stand_in));
-}
-
-#if defined(ROVENDAL_TESTING)
-bool has_argument(const std::vector<std::string>& arguments, std::string_view name) {
-  for (const std::string& argument : arguments) {
-    if (argument == name)
-      return true;
-  }
-  return false;
 }
 
 int list_crash_points() {
@@ -55,30 +49,18 @@ int list_crash_points() {
   return 0;
 }
 
-int run_ipc_stdio(platform::Machine& machine, services::StartupServices& startup,
-                  NetworkConfig network) {
-  auto app = shell::AppContext::create(machine, startup, std::move(network));
-  if (!app.ok()) {
-    std::fprintf(stderr, "Failed to create runtime: %s\n", app.error().text().c_str());
-    return shell::kExitStartupCrash;
-  }
-  const int code = shell::run_ipc_stdio(**app, std::cin, std::cout);
-  app->release();  // its threads are not joined; the process ends next
-  return code;
-}
-#endif
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv, argv + argc);
-#if defined(ROVENDAL_TESTING)
-  if (has_argument(arguments, "--crash-points"))
-    end_process(list_crash_points());
-#endif
+  const TestMode test_mode = test_mode_of(arguments);
+  if constexpr (kTestBuild) {
+    if (test_mode == TestMode::list_crash_points)
+      end_process(list_crash_points());
+  }
 
-  // Read once, before any other thread runs.
-  NetworkConfig network = load_network_config();
+  // The host's environment, the test hooks with it, is read once, here, before any other thread
+  // runs.
   const std::string machine_root = platform::default_machine_root();
   auto machine = platform::open_emulated_windows(machine_root);
   if (!machine.ok()) {
@@ -86,18 +68,28 @@ int main(int argc, char** argv) {
                  machine_root.c_str(), machine.error().full_text().c_str());
     end_process(shell::kExitFailure);
   }
+  NetworkConfig network = network_config((*machine)->test_hooks());
   install_powershell_stand_ins(**machine);
   // The start-up services keep their own copy: `network` moves into the application below.
   const NetworkConfig startup_network = network;
   std::unique_ptr<services::StartupServices> startup =
       shell::make_startup_services(**machine, startup_network);
 
-#if defined(ROVENDAL_TESTING)
-  if (has_argument(arguments, "--ipc-stdio"))
-    end_process(run_ipc_stdio(**machine, *startup, std::move(network)));
-#endif
+  if constexpr (kTestBuild) {
+    if (test_mode == TestMode::ipc_stdio) {
+      auto app = shell::AppContext::create(**machine, *startup, std::move(network));
+      if (!app.ok()) {
+        std::fprintf(stderr, "Failed to create runtime: %s\n", app.error().text().c_str());
+        end_process(shell::kExitStartupCrash);
+      }
+      const int code = shell::run_ipc_stdio(**app, std::cin, std::cout);
+      app->release();  // its threads are not joined; the process ends next
+      end_process(code);
+    }
+  }
 
-  std::unique_ptr<shell::WindowHost> window = app::make_window_host(machine_root);
+  std::unique_ptr<shell::WindowHost> window =
+      app::make_window_host(machine_root, (*machine)->test_hooks().window_test_script);
   platform::Machine& the_machine = **machine;
   shell::ProcessServices services{
       the_machine, std::move(network), *startup, *window,

@@ -21,7 +21,7 @@ class NoWindowHost final : public shell::WindowHost {
 
 }  // namespace
 
-std::unique_ptr<shell::WindowHost> make_window_host(std::string) {
+std::unique_ptr<shell::WindowHost> make_window_host(std::string, std::optional<std::string>) {
   return std::make_unique<NoWindowHost>();
 }
 

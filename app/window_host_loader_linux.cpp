@@ -16,7 +16,8 @@ namespace {
 constexpr const char* kModuleName = "rovendal-window-host.so";
 constexpr const char* kFactoryName = "rovendal_make_gtk_window_host";
 
-using Factory = shell::WindowHost* (*)(const char* machine_root);
+// The window test script is null when there is none.
+using Factory = shell::WindowHost* (*)(const char* machine_root, const char* window_test_script);
 
 // The module beside the running program.
 std::string module_path() {
@@ -30,7 +31,9 @@ std::string module_path() {
 // window's libraries. The module stays loaded until the process ends.
 class LoadedWindowHost final : public shell::WindowHost {
  public:
-  explicit LoadedWindowHost(std::string machine_root) : machine_root_(std::move(machine_root)) {}
+  LoadedWindowHost(std::string machine_root, std::optional<std::string> window_test_script)
+      : machine_root_(std::move(machine_root)),
+        window_test_script_(std::move(window_test_script)) {}
 
   Result<int> run(shell::AppContext& app, const shell::WindowLaunch& launch) override {
     ROVENDAL_ASSIGN_OR_RETURN(shell::WindowHost * host, loaded());
@@ -63,19 +66,22 @@ class LoadedWindowHost final : public shell::WindowHost {
     auto factory = reinterpret_cast<Factory>(dlsym(module, kFactoryName));
     if (factory == nullptr)
       return Error("The window module has no window host: " + path);
-    host_.reset(factory(machine_root_.c_str()));
+    host_.reset(factory(machine_root_.c_str(),
+                        window_test_script_ ? window_test_script_->c_str() : nullptr));
     return host_.get();
   }
 
   std::string machine_root_;
+  std::optional<std::string> window_test_script_;
   std::mutex mutex_;
   std::unique_ptr<shell::WindowHost> host_;
 };
 
 }  // namespace
 
-std::unique_ptr<shell::WindowHost> make_window_host(std::string machine_root) {
-  return std::make_unique<LoadedWindowHost>(std::move(machine_root));
+std::unique_ptr<shell::WindowHost> make_window_host(std::string machine_root,
+                                                    std::optional<std::string> window_test_script) {
+  return std::make_unique<LoadedWindowHost>(std::move(machine_root), std::move(window_test_script));
 }
 
 }  // namespace rovendal::app

@@ -46,3 +46,17 @@ function(rovendal_tests name)
                                               GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
+
+# rovendal_test_build_only(<files...>)
+# Files of the current folder (a module's, built by rovendal_module) that only test builds compile:
+# harnesses and fault injection that tests drive. A release build leaves them out, so none of their
+# code reaches it; code that is always built reaches them only through `if constexpr (kTestBuild)`
+# (base/test_hooks.h).
+function(rovendal_test_build_only)
+  if(NOT ROVENDAL_TESTING)
+    foreach(file IN LISTS ARGN)
+      set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${file} PROPERTIES
+                                  HEADER_FILE_ONLY ON)
+    endforeach()
+  endif()
+endfunction()

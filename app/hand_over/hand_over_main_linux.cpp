@@ -60,8 +60,7 @@ void wait_for_end(long pid) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
-#if defined(ROVENDAL_TESTING)
-// ROVENDAL_SETUP_STAND_IN: a host program run in place of the staged setup program, with its
+// A test build's setup stand-in: a host program run in place of the staged setup program, with its
 // arguments and the machine's environment; its exit code is the setup's.
 class SetupStandIn final : public platform::StandInProgram {
  public:
@@ -79,11 +78,9 @@ class SetupStandIn final : public platform::StandInProgram {
 };
 
 void install_setup_stand_in(platform::EmulatedMachine& machine, const platform::WinPath& setup) {
-  std::optional<std::string> program = machine.environment().get("ROVENDAL_SETUP_STAND_IN");
-  if (program && !program->empty())
+  if (const std::optional<std::string>& program = machine.test_hooks().setup_stand_in)
     machine.stand_ins().install(setup, std::make_shared<SetupStandIn>(*program));
 }
-#endif
 
 }  // namespace
 
@@ -104,9 +101,8 @@ int main(int argc, char** argv) {
     wait_for_end(*options.wait_for);
 
   const platform::WinPath setup(options.setup);
-#if defined(ROVENDAL_TESTING)
-  install_setup_stand_in(**machine, setup);
-#endif
+  if constexpr (kTestBuild)
+    install_setup_stand_in(**machine, setup);
   platform::ProcessRequest run_setup;
   run_setup.program = setup;
   run_setup.arguments = {std::string(update::kSetupSilentSwitch),

@@ -1,12 +1,12 @@
 #include "base/crash_point.h"
 
-#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "base/abrupt_exit.h"
+#include "base/test_hooks.h"
 
 namespace rovendal {
 
@@ -51,35 +51,11 @@ const std::vector<std::string_view> kCrashPoints = {
     "installer_update.pending_renamed",
 };
 
-#if defined(ROVENDAL_TESTING)
-
-// ROVENDAL_CRASH_AT, read once: the point's name and on which pass (from 1) to end the process.
-struct CrashPlan {
-  std::string name;
-  long pass = 1;
-};
-
-std::optional<CrashPlan> read_crash_plan() {
-  const char* text = std::getenv("ROVENDAL_CRASH_AT");
-  if (text == nullptr || *text == '\0')
-    return std::nullopt;
-  CrashPlan plan;
-  const std::string_view value = text;
-  const std::size_t colon = value.rfind(':');
-  plan.name = std::string(value.substr(0, colon));
-  if (colon != std::string_view::npos) {
-    const std::string count(value.substr(colon + 1));
-    char* end = nullptr;
-    plan.pass = std::strtol(count.c_str(), &end, 10);
-    if (end == count.c_str() || *end != '\0' || plan.pass < 1)
-      plan.pass = 1;
-  }
-  return plan;
-}
-
 struct CrashState {
   std::mutex mutex;
-  std::optional<CrashPlan> plan = read_crash_plan();
+  // Crash points are passed deep in code that has no context to hand the hooks down through, so
+  // this one hook is read where it is used: once, from this process's environment.
+  std::optional<CrashPlan> plan = read_test_hooks(process_environment_variable).crash_at;
   long passes = 0;
 };
 
@@ -88,13 +64,9 @@ CrashState& crash_state() {
   return state;
 }
 
-#endif
-
 }  // namespace
 
-#if defined(ROVENDAL_TESTING)
-
-void crash_point(std::string_view name) {
+void crash_point_reached(std::string_view name) {
   CrashState& state = crash_state();
   if (!state.plan || state.plan->name != name)
     return;
@@ -103,8 +75,6 @@ void crash_point(std::string_view name) {
     return;
   end_process_as_if_killed();
 }
-
-#endif
 
 const std::vector<std::string_view>& all_crash_points() {
   return kCrashPoints;

@@ -1,7 +1,5 @@
 #include "base/network_config.h"
 
-#include <cstdlib>
-
 #include "base/http_connection_cache.h"
 
 namespace rovendal {
@@ -16,34 +14,14 @@ NetworkConfig compiled_in_network_config() {
   return config;
 }
 
-NetworkConfig network_config_from_environment(const EnvironmentLookup& lookup) {
+NetworkConfig network_config(const TestHooks& hooks) {
   NetworkConfig config = compiled_in_network_config();
-#if defined(ROVENDAL_TESTING) && ROVENDAL_TESTING
-  auto take = [&](std::string_view name, std::string& target) {
-    std::optional<std::string> value = lookup(name);
-    if (value && !value->empty())
-      target = *value;
-  };
-  take("ROVENDAL_RELEASE_SERVICE_URL", config.release_service_url);
-  take("ROVENDAL_FILE_STORE_URL", config.file_store_url);
-  take("ROVENDAL_RELEASE_STORE_URL", config.release_store_url);
-  take("ROVENDAL_STEAM_OPENID_URL", config.steam_openid_url);
-  std::optional<std::string> ca_file = lookup("ROVENDAL_CA_FILE");
-  if (ca_file && !ca_file->empty())
-    config.extra_ca_file = *ca_file;
-#else
-  (void)lookup;
-#endif
+  config.release_service_url = hooks.release_service_url.value_or(config.release_service_url);
+  config.file_store_url = hooks.file_store_url.value_or(config.file_store_url);
+  config.release_store_url = hooks.release_store_url.value_or(config.release_store_url);
+  config.steam_openid_url = hooks.steam_openid_url.value_or(config.steam_openid_url);
+  config.extra_ca_file = hooks.ca_file;
   return config;
-}
-
-NetworkConfig load_network_config() {
-  return network_config_from_environment([](std::string_view name) -> std::optional<std::string> {
-    const char* value = std::getenv(std::string(name).c_str());
-    if (value == nullptr)
-      return std::nullopt;
-    return std::string(value);
-  });
 }
 
 }  // namespace rovendal

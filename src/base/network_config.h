@@ -1,11 +1,11 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
+
+#include "base/test_hooks.h"
 
 namespace rovendal {
 
@@ -30,16 +30,8 @@ struct NetworkConfig {
 
 NetworkConfig compiled_in_network_config();
 
-using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
-
-// The compiled-in configuration. Test builds let ROVENDAL_RELEASE_SERVICE_URL,
-// ROVENDAL_FILE_STORE_URL, ROVENDAL_RELEASE_STORE_URL and ROVENDAL_STEAM_OPENID_URL replace the
-// addresses and ROVENDAL_CA_FILE add a trusted CA; other builds never look at the environment.
-// Empty values count as unset.
-NetworkConfig network_config_from_environment(const EnvironmentLookup& lookup);
-
-// network_config_from_environment over the process environment. Call it once at start, before
-// other threads run.
-NetworkConfig load_network_config();
+// The compiled-in configuration, with the addresses and the extra trusted CA that a test build's
+// hooks give in their place.
+NetworkConfig network_config(const TestHooks& hooks);
 
 }  // namespace rovendal

@@ -29,28 +29,8 @@ namespace {
 // What the machine reads from this process's environment, once, when it opens.
 struct ProcessSettings {
   std::map<std::string, std::string> environment;
-  std::optional<std::string> self_executable;  // ROVENDAL_SELF_EXE, in test builds
-  // ROVENDAL_TEST_PROCESS_PARENT, in test builds: the machine's processes are only those this
-  // process started, so that a test's program never sees what other tests run meanwhile.
-  std::optional<std::uint32_t> process_parent;
+  TestHooks test_hooks;
 };
-
-#if defined(ROVENDAL_TESTING)
-// A pid written in decimal, as a test gives it.
-std::optional<std::uint32_t> parse_process_id(std::string_view text) {
-  std::uint64_t value = 0;
-  if (text.empty() || text.size() > 10)
-    return std::nullopt;
-  for (const char c : text) {
-    if (c < '0' || c > '9')
-      return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  if (value == 0 || value > UINT32_MAX)
-    return std::nullopt;
-  return static_cast<std::uint32_t>(value);
-}
-#endif
 
 ProcessSettings read_process_settings() {
   ProcessSettings settings;
@@ -61,16 +41,11 @@ ProcessSettings read_process_settings() {
       continue;
     settings.environment.emplace(text.substr(0, equals), text.substr(equals + 1));
   }
-#if defined(ROVENDAL_TESTING)
-  if (const auto self = settings.environment.find("ROVENDAL_SELF_EXE");
-      self != settings.environment.end() && !self->second.empty()) {
-    settings.self_executable = self->second;
-  }
-  if (const auto parent = settings.environment.find("ROVENDAL_TEST_PROCESS_PARENT");
-      parent != settings.environment.end()) {
-    settings.process_parent = parse_process_id(parent->second);
-  }
-#endif
+  settings.test_hooks = read_test_hooks([&settings](std::string_view name) {
+    const auto found = settings.environment.find(std::string(name));
+    return found == settings.environment.end() ? std::nullopt
+                                               : std::optional<std::string>(found->second);
+  });
   return settings;
 }
 
@@ -107,9 +82,11 @@ class LinuxEmulatedMachine final : public EmulatedMachine {
         accounts_(make_seeded_accounts(accounts)),
         files_(make_host_file_system(paths_)),
         known_folders_(make_environment_known_folders(environment_)),
-        processes_(make_proc_process_list(settings.process_parent)),
+        // The test's own processes only, so that a test's program never sees what other tests run
+        // meanwhile.
+        processes_(make_proc_process_list(settings.test_hooks.process_parent)),
         runner_(make_host_process_runner(paths_, environment_, stand_ins_, command_log_path())),
-        self_executable_(std::move(settings.self_executable)) {
+        test_hooks_(std::move(settings.test_hooks)) {
     for (const auto& [name, value] : settings.environment)
       environment_.set(name, value);
     for (const auto& [name, value] : windows_environment(accounts))
@@ -152,14 +129,16 @@ class LinuxEmulatedMachine final : public EmulatedMachine {
   Accounts& accounts() override { return *accounts_; }
 
   Result<WinPath> current_executable() override {
-    if (self_executable_)
-      return WinPath(*self_executable_);
+    if (test_hooks_.self_executable)
+      return WinPath(*test_hooks_.self_executable);
     char resolved[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", resolved, sizeof resolved - 1);
     if (length < 0)
       return last_host_error();
     return paths_.to_windows(std::string_view(resolved, static_cast<std::size_t>(length)));
   }
+
+  const TestHooks& test_hooks() override { return test_hooks_; }
 
   const EmulatedPaths& paths() const override { return paths_; }
   StandInPrograms& stand_ins() override { return stand_ins_; }
@@ -177,7 +156,7 @@ class LinuxEmulatedMachine final : public EmulatedMachine {
   std::unique_ptr<ProcessList> processes_;
   std::unique_ptr<ProcessRunner> runner_;
   SystemClock clock_;
-  std::optional<std::string> self_executable_;
+  TestHooks test_hooks_;
 };
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "platform/fault_injecting_file_system.h"
 
-#if defined(ROVENDAL_TESTING)
-
 #include <cerrno>
 
 namespace rovendal::platform {
@@ -56,5 +54,3 @@ Result<void> FaultInjectingFileSystem::copy_file(const WinPath& from, const WinP
 }
 
 }  // namespace rovendal::platform
-
-#endif

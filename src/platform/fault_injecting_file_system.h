@@ -1,7 +1,5 @@
 #pragma once
 
-#if defined(ROVENDAL_TESTING)
-
 #include <atomic>
 #include <memory>
 
@@ -39,5 +37,3 @@ class FaultInjectingFileSystem final : public FileSystemWrapper {
 };
 
 }  // namespace rovendal::platform
-
-#endif

@@ -5,6 +5,7 @@
 
 #include "base/clock.h"
 #include "base/result.h"
+#include "base/test_hooks.h"
 #include "platform/accounts.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
@@ -29,6 +30,9 @@ class Machine {
   virtual Accounts& accounts() = 0;
   // The path Windows reports for the running executable (GetModuleFileNameW).
   virtual Result<WinPath> current_executable() = 0;
+  // What a test build lets a test steer, read with the host's environment when the machine opened
+  // (always empty in a release build).
+  virtual const TestHooks& test_hooks() = 0;
 };
 
 // The emulated Windows machine under `root` (a host folder). ROVENDAL_MACHINE_ROOT picks the root

@@ -23,6 +23,7 @@ class MachineWrapper : public Machine {
   Clock& clock() override { return target_.clock(); }
   Accounts& accounts() override { return target_.accounts(); }
   Result<WinPath> current_executable() override { return target_.current_executable(); }
+  const TestHooks& test_hooks() override { return target_.test_hooks(); }
 
  private:
   Machine& target_;

@@ -115,14 +115,8 @@ std::string get_installer_version() {
   return std::string(kInstallerVersion);
 }
 
-std::string get_installer_version(const platform::Environment& environment) {
-#if defined(ROVENDAL_TESTING)
-  if (std::optional<std::string> version = environment.get("ROVENDAL_INSTALLER_VERSION");
-      version && !version->empty()) {
-    return *version;
-  }
-#endif
-  return get_installer_version();
+std::string get_installer_version(const TestHooks& hooks) {
+  return hooks.installer_version.value_or(get_installer_version());
 }
 
 nlohmann::ordered_json to_json(const InstallerSettings& settings) {

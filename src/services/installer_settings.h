@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
-#include "platform/environment.h"
+#include "base/test_hooks.h"
 #include "platform/registry.h"
 
 namespace rovendal::services {
@@ -48,9 +48,9 @@ Result<void> set_minimise_on_startup(platform::Registry& registry, bool enabled)
 
 // The installer's compiled-in version, "1.2.2".
 std::string get_installer_version();
-// The running Manager's version: the compiled-in one; a test build takes ROVENDAL_INSTALLER_VERSION
-// from the machine's environment instead when it is set, so a restart can prove a version rise.
-std::string get_installer_version(const platform::Environment& environment);
+// The running Manager's version: the compiled-in one, or a test build's hook in its place, so that
+// a restart can prove a version rise.
+std::string get_installer_version(const TestHooks& hooks);
 
 // {"auto_update":..,"run_on_startup":..,"minimise_on_startup":..} in this order.
 nlohmann::ordered_json to_json(const InstallerSettings& settings);

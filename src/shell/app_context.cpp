@@ -26,7 +26,7 @@ CommandContext AppContext::command_context() {
   context.tasks = runtime_.get();
   context.critical_sections = &critical_sections_;
   context.steam_sign_in = &steam_sign_in_;
-  context.steam_sign_in_timings = steam::sign_in_timings_from_environment();
+  context.steam_sign_in_timings = steam::sign_in_timings(machine_.test_hooks());
   context.open_url = [](const std::string& url) { return platform::open_in_default_browser(url); };
   context.diagnostic_packages = &diagnostic_packages_;
   context.set_startup_registration = [this](bool register_task) {

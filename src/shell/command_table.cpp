@@ -53,7 +53,7 @@ CommandReply set_minimise_on_startup(const CommandCall& call) {
 }
 
 CommandReply get_installer_version(const CommandCall& call) {
-  return reply_value(services::get_installer_version(call.context.machine->environment()));
+  return reply_value(services::get_installer_version(call.context.machine->test_hooks()));
 }
 
 CommandReply get_platform_info_command(const CommandCall&) {

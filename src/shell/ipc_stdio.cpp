@@ -1,7 +1,5 @@
 #include "shell/ipc_stdio.h"
 
-#if defined(ROVENDAL_TESTING)
-
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -119,5 +117,3 @@ int run_ipc_stdio(AppContext& app, std::istream& in, std::ostream& out) {
 }
 
 }  // namespace rovendal::shell
-
-#endif

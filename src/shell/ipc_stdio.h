@@ -7,10 +7,8 @@
 
 namespace rovendal::shell {
 
-#if defined(ROVENDAL_TESTING)
-
-// The test harness of `rovendal-installer --ipc-stdio`: the dispatcher without a window, so tests
-// and the page's browser tests call the real commands.
+// The test harness of `rovendal-installer --ipc-stdio`, built only in test builds: the dispatcher
+// without a window, so tests and the page's browser tests call the real commands.
 //
 // Each input line is one call, {"id":N,"cmd":"name","args":{...}} ("args" may be left out). Each
 // output line is one answer, {"id":N,"ok":value} or {"id":N,"err":value}, or one event,
@@ -19,7 +17,5 @@ namespace rovendal::shell {
 // waits for the commands in flight and answers 0. A command that asks the application to exit ends
 // the process with that code once no critical section runs.
 int run_ipc_stdio(AppContext& app, std::istream& in, std::ostream& out);
-
-#endif
 
 }  // namespace rovendal::shell

@@ -58,7 +58,7 @@ void announce_installer_hand_over(const CommandLine& line, platform::Machine& ma
     services.clear_pending_installer_update().ok();  // a failure is dropped; the toast still shows
     services::show_toast_notification(machine, "Rovendal Manager Updated",
                                       "Rovendal Manager v" +
-                                          services::get_installer_version(machine.environment()) +
+                                          services::get_installer_version(machine.test_hooks()) +
                                           " is now installed.");
   } else if (line.installer_update_failed) {
     announce_installer_update_failure(machine,

@@ -1,8 +1,6 @@
 #include "steam/steam_commands.h"
 
 #include <array>
-#include <charconv>
-#include <cstdlib>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -119,17 +117,9 @@ Result<SteamConnection> sign_in(const SignInContext& context, const HttpClient& 
 
 }  // namespace
 
-SignInTimings sign_in_timings_from_environment() {
+SignInTimings sign_in_timings(const TestHooks& hooks) {
   SignInTimings timings;
-#if defined(ROVENDAL_TESTING) && ROVENDAL_TESTING
-  if (const char* text = std::getenv("ROVENDAL_STEAM_SIGN_IN_TIMEOUT_MS")) {
-    long long milliseconds = 0;
-    const std::string_view view(text);
-    const auto parsed = std::from_chars(view.data(), view.data() + view.size(), milliseconds);
-    if (parsed.ec == std::errc() && parsed.ptr == view.data() + view.size() && milliseconds > 0)
-      timings.wait_limit = std::chrono::milliseconds(milliseconds);
-  }
-#endif
+  timings.wait_limit = hooks.steam_sign_in_timeout.value_or(timings.wait_limit);
   return timings;
 }
 

@@ -24,9 +24,8 @@ struct SignInTimings {
   std::chrono::milliseconds confirm_limit{30'000};  // for the provider's confirmation
 };
 
-// The program's timings: the fixed ones, except that test builds take the wait limit from
-// ROVENDAL_STEAM_SIGN_IN_TIMEOUT_MS (milliseconds) when it is set.
-SignInTimings sign_in_timings_from_environment();
+// The program's timings: the fixed ones, except for a test build's hook in place of the wait limit.
+SignInTimings sign_in_timings(const TestHooks& hooks);
 
 using UrlOpener = std::function<Result<void>(const std::string& url)>;
 

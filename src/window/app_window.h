@@ -49,6 +49,9 @@ struct WindowStartOptions {
   std::string machine_root;
   // Developer tools of the browser engine; never set by release builds.
   bool developer_tools = false;
+  // Test builds: a file of steps that drive the window once the page has loaded
+  // (window_test_driver_linux.h).
+  std::optional<std::string> test_script;
   HostServices host;
 };
 
@@ -104,7 +107,8 @@ Result<int> run_app_window(WindowSession& session, const WindowStartOptions& opt
 
 // Shows a modal error message box captioned "Rovendal Manager" with `text` and returns when the
 // user closes it. Used when the window cannot be built; needs no window and no main loop. Writes
-// the text to standard error instead when there is no display.
-void show_start_failure_dialog(const std::string& text);
+// the text to standard error instead when there is no display, and prints it as a window test's
+// step line at once in a scripted window test (`scripted_test`), which no person answers.
+void show_start_failure_dialog(const std::string& text, bool scripted_test);
 
 }  // namespace rovendal::window

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "base/test_hooks.h"
 #include "platform/machine.h"
 #include "window/embedded_asset.h"
 #include "window/host_defaults.h"
@@ -151,10 +152,11 @@ Result<int> run_app_window(WindowSession& session, const WindowStartOptions& opt
     return 1;
   }
 
-#ifdef ROVENDAL_TESTING
-  std::unique_ptr<WindowTestDriver> test_driver =
-      WindowTestDriver::start_if_requested(*main_window, tray, control);
-#endif
+  std::unique_ptr<WindowTestDriver> test_driver;
+  if constexpr (kTestBuild) {
+    if (options.test_script)
+      test_driver = WindowTestDriver::start(*options.test_script, *main_window, tray, control);
+  }
 
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   state.loop = loop;

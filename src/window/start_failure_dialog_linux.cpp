@@ -1,21 +1,18 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "window/app_window.h"
 
 namespace rovendal::window {
 
-void show_start_failure_dialog(const std::string& text) {
-#ifdef ROVENDAL_TESTING
+void show_start_failure_dialog(const std::string& text, bool scripted_test) {
   // The window test must not wait for a person to close the box.
-  if (std::getenv("ROVENDAL_WINDOW_TEST_SCRIPT") != nullptr) {
+  if (scripted_test) {
     std::printf("window-test: start-failure-dialog %s\n", text.c_str());
     std::fflush(stdout);
     return;
   }
-#endif
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "Rovendal Manager: %s\n", text.c_str());
     return;

@@ -1,7 +1,5 @@
 #include "window/window_test_driver_linux.h"
 
-#ifdef ROVENDAL_TESTING
-
 #include <cairo.h>
 
 #include <cstdio>
@@ -66,7 +64,7 @@ void print_line(const std::string& text) {
   std::fflush(stdout);
 }
 
-std::vector<std::string> read_steps(const char* path) {
+std::vector<std::string> read_steps(const std::string& path) {
   std::vector<std::string> steps;
   std::ifstream file(path);
   std::string line;
@@ -93,12 +91,9 @@ struct ScriptCall {
 
 }  // namespace
 
-std::unique_ptr<WindowTestDriver> WindowTestDriver::start_if_requested(MainWindow& window,
-                                                                       TrayIcon& tray,
-                                                                       shell::AppControl& control) {
-  const char* script = std::getenv("ROVENDAL_WINDOW_TEST_SCRIPT");
-  if (script == nullptr || *script == '\0')
-    return nullptr;
+std::unique_ptr<WindowTestDriver> WindowTestDriver::start(const std::string& script,
+                                                          MainWindow& window, TrayIcon& tray,
+                                                          shell::AppControl& control) {
   std::unique_ptr<WindowTestDriver> driver(
       new WindowTestDriver(window, tray, control, read_steps(script)));
   WindowTestDriver* raw = driver.get();
@@ -262,5 +257,3 @@ void WindowTestDriver::report_visibility_later(std::string what) {
 }
 
 }  // namespace rovendal::window
-
-#endif

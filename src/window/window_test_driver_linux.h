@@ -2,7 +2,7 @@
 
 // Test builds only: drives the real window from a script so an Xvfb test can check it end to end.
 //
-// ROVENDAL_WINDOW_TEST_SCRIPT names a file with one step per line (blank lines and lines starting
+// The window test script hook names a file with one step per line (blank lines and lines starting
 // with "#" are skipped). The steps run in order once the page has loaded; each prints one line
 // "window-test: ..." on standard output. A failed step prints "window-test: failed ..." and ends
 // the program with exit code 3.
@@ -17,7 +17,6 @@
 //                             visible and whether it still exists
 //   toggle                    activates the tray menu's "Show/Hide Rovendal Manager"
 //   quit                      activates the tray menu's "Quit Rovendal"
-#ifdef ROVENDAL_TESTING
 
 #include <memory>
 #include <string>
@@ -30,9 +29,9 @@ namespace rovendal::window {
 
 class WindowTestDriver {
  public:
-  // Nothing unless ROVENDAL_WINDOW_TEST_SCRIPT is set.
-  static std::unique_ptr<WindowTestDriver> start_if_requested(MainWindow& window, TrayIcon& tray,
-                                                              shell::AppControl& control);
+  // Runs the steps of the file `script` once the page has loaded.
+  static std::unique_ptr<WindowTestDriver> start(const std::string& script, MainWindow& window,
+                                                 TrayIcon& tray, shell::AppControl& control);
 
  private:
   WindowTestDriver(MainWindow& window, TrayIcon& tray, shell::AppControl& control,
@@ -56,5 +55,3 @@ class WindowTestDriver {
 };
 
 }  // namespace rovendal::window
-
-#endif

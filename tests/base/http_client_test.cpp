@@ -416,12 +416,12 @@ TEST(NetworkConfigTest, OnlyTestBuildsTakeAddressesAndCaFromTheEnvironment) {
       {"ROVENDAL_FILE_STORE_URL", ""},
       {"ROVENDAL_CA_FILE", "/tmp/ca.pem"}};
   const NetworkConfig config =
-      network_config_from_environment([&](std::string_view name) -> std::optional<std::string> {
+      network_config(read_test_hooks([&](std::string_view name) -> std::optional<std::string> {
         auto found = environment.find(std::string(name));
         if (found == environment.end())
           return std::nullopt;
         return found->second;
-      });
+      }));
   const NetworkConfig compiled = compiled_in_network_config();
   EXPECT_EQ(config.release_service_url, "https://127.0.0.1:1000");
   EXPECT_EQ(config.file_store_url, compiled.file_store_url);  // empty counts as unset

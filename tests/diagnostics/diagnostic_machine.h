@@ -45,6 +45,7 @@ class FixedClockMachine final : public platform::Machine {
   Clock& clock() override { return clock_; }
   platform::Accounts& accounts() override { return real_.accounts(); }
   Result<platform::WinPath> current_executable() override { return real_.current_executable(); }
+  const TestHooks& test_hooks() override { return real_.test_hooks(); }
 
  private:
   platform::Machine& real_;

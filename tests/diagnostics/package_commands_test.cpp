@@ -9,16 +9,16 @@
 #include <nlohmann/json.hpp>
 
 #include "diagnostics/archive_readers.h"
-#include "diagnostics/installer_session.h"
+#include "diagnostics/program_environment.h"
 #include "diagnostics/seeded_machine.h"
-#include "support/child_process.h"
+#include "support/ipc_stdio_session.h"
 
 namespace rovendal::diagnostics {
 namespace {
 
 using nlohmann::json;
+using test_support::IpcStdioSession;
 using testing::DiagnosticMachine;
-using testing::InstallerSession;
 using testing::program_environment;
 
 // The installer's error log (looking for saved game folders on these unregistered machines
@@ -39,7 +39,7 @@ std::vector<json> recorded_commands(const DiagnosticMachine& m) {
 TEST(DiagnosticCommands, PreflightSummarisesTheFullCollection) {
   DiagnosticMachine m;
   testing::seed_full_machine(m);
-  InstallerSession session(program_environment(m));
+  IpcStdioSession session(program_environment(m));
   const json reply = session.call("get_diagnostic_preflight");
   ASSERT_TRUE(reply.contains("ok")) << reply;
   const json& preflight = reply["ok"];
@@ -61,7 +61,7 @@ TEST(DiagnosticCommands, PreflightSummarisesTheFullCollection) {
 
 TEST(DiagnosticCommands, PreflightOfAnEmptyMachine) {
   DiagnosticMachine m;
-  InstallerSession session(program_environment(m));
+  IpcStdioSession session(program_environment(m));
   const json reply = session.call("get_diagnostic_preflight");
   EXPECT_EQ(reply["ok"], json::parse(R"({"rovendal_detected":false,"game_name":null,
               "rovendal_log_age_minutes":null,"game_log_age_minutes":null,"logs_stale":false,
@@ -93,7 +93,7 @@ TEST(DiagnosticCommands, PackagesGoWhereTheUserChoseWhateverTheName) {
       {"C:\\Out", "C:\\Out\\trail.zip\\", "C:\\Out\\trail.zip"},
       {"C:\\Out", "C:\\Out\\trail\\", "C:\\Out\\trail.zip"},
   };
-  InstallerSession session(program_environment(m));
+  IpcStdioSession session(program_environment(m));
   for (const OddDestination& odd : cases) {
     SCOPED_TRACE(odd.asked);
     m.folder(odd.folder);
@@ -134,7 +134,7 @@ TEST(DiagnosticCommands, RefusedDestinationsNameTheirProblem) {
       {"C:\\missing\\pkg.zip", "The selected folder does not exist"},
       {"C:\\Users\\User\\Desktop\\pkg", "The selected file name is a folder"},
   };
-  InstallerSession session(program_environment(m));
+  IpcStdioSession session(program_environment(m));
   for (const auto& [destination, message] : cases) {
     const json reply =
         session.call("create_diagnostic_package",
@@ -159,7 +159,7 @@ TEST(DiagnosticCommands, ASecondPackageWhileOneRunsIsRefusedAtOnce) {
   m.folder("C:\\Users\\User\\Desktop");
   auto environment = program_environment(m);
   environment["ROVENDAL_TEST_PACKAGE_GATE"] = "C:\\gate\\pipe";
-  InstallerSession session(environment);
+  IpcStdioSession session(environment);
   session.send(
       1, "create_diagnostic_package",
       {{"destination", "C:\\Users\\User\\Desktop\\first.zip"}, {"continueWithStaleLogs", false}});
@@ -218,31 +218,31 @@ TEST(DiagnosticCommands, APipeAtAnyFileReadOrLoggedToHoldsNoCommandUp) {
     m.folder("C:\\Users\\User\\Desktop");
     std::filesystem::remove(m.host(pipe));
     ASSERT_EQ(mkfifo(m.host(pipe).c_str(), 0600), 0);
-    InstallerSession session(program_environment(m));
+    IpcStdioSession session(program_environment(m));
     // A command that does not answer leaves the program behind it waiting: the session ends it.
-    const std::optional<json> preflight = session.call_within(kBound, "get_diagnostic_preflight");
-    if (!preflight) {
+    const json preflight = session.call("get_diagnostic_preflight", json::object(), kBound);
+    if (preflight.is_null()) {
       ADD_FAILURE() << "the preflight did not answer";
       continue;
     }
-    EXPECT_TRUE(preflight->contains("ok")) << *preflight;
+    EXPECT_TRUE(preflight.contains("ok")) << preflight;
     bool answered = true;
     for (const char* name : {"first.zip", "second.zip"}) {
       const std::string destination = std::string("C:\\Users\\User\\Desktop\\") + name;
-      const std::optional<json> package =
-          session.call_within(kBound, "create_diagnostic_package",
-                              {{"destination", destination}, {"continueWithStaleLogs", false}});
-      if (!package) {
+      const json package =
+          session.call("create_diagnostic_package",
+                       {{"destination", destination}, {"continueWithStaleLogs", false}}, kBound);
+      if (package.is_null()) {
         ADD_FAILURE() << name << " did not answer";
         answered = false;
         break;
       }
-      EXPECT_TRUE(package->contains("ok")) << *package;
-      if (package->contains("ok"))
+      EXPECT_TRUE(package.contains("ok")) << package;
+      if (package.contains("ok"))
         testing::read_archive(m.host(destination));
     }
     if (answered) {
-      EXPECT_EQ(session.finish_within(kBound), 0);
+      EXPECT_EQ(session.finish(kBound), 0);
     }
     struct stat info;
     ASSERT_EQ(lstat(m.host(pipe).c_str(), &info), 0);
@@ -253,7 +253,7 @@ TEST(DiagnosticCommands, APipeAtAnyFileReadOrLoggedToHoldsNoCommandUp) {
 TEST(DiagnosticCommands, RevealNeedsAPackageOfThisProcessThatStillExists) {
   DiagnosticMachine m;
   m.folder("C:\\Users\\User\\Desktop");
-  InstallerSession session(program_environment(m));
+  IpcStdioSession session(program_environment(m));
   EXPECT_EQ(session.call("reveal_diagnostic_package")["err"],
             "The diagnostic package could not be found");
   const json made = session.call(
@@ -277,7 +277,7 @@ TEST(DiagnosticCommands, RevealNeedsAPackageOfThisProcessThatStillExists) {
 
 TEST(DiagnosticCommands, OpenTrackerLogFolderCreatesItAndShowsIt) {
   DiagnosticMachine m;
-  InstallerSession session(program_environment(m));
+  IpcStdioSession session(program_environment(m));
   EXPECT_TRUE(session.call("open_tracker_log_directory")["ok"].is_null());
   EXPECT_EQ(session.finish(), 0);
   EXPECT_TRUE(std::filesystem::is_directory(m.host("C:\\Users\\User\\AppData\\Local\\Rovendal")));

@@ -9,17 +9,17 @@
 #include <vector>
 
 #include "diagnostics/archive_readers.h"
-#include "diagnostics/installer_session.h"
+#include "diagnostics/program_environment.h"
 #include "diagnostics/seeded_machine.h"
-#include "support/child_process.h"
+#include "support/ipc_stdio_session.h"
 
 namespace rovendal::diagnostics {
 namespace {
 
 using nlohmann::json;
+using test_support::IpcStdioSession;
 using testing::at;
 using testing::DiagnosticMachine;
-using testing::InstallerSession;
 using testing::program_environment;
 
 struct Shape {
@@ -123,7 +123,7 @@ std::string utf16(const std::string& ascii, bool little_endian) {
 
 testing::ArchiveEntries build_package(DiagnosticMachine& m, const std::string& destination) {
   m.folder("C:\\Users\\User\\Desktop");
-  InstallerSession session(program_environment(m));
+  IpcStdioSession session(program_environment(m));
   const json reply = session.call("create_diagnostic_package",
                                   {{"destination", destination}, {"continueWithStaleLogs", true}});
   EXPECT_TRUE(reply.contains("ok")) << reply;

@@ -9,6 +9,7 @@
 
 #include "shell/command_table.h"
 #include "support/child_process.h"
+#include "support/ipc_stdio_session.h"
 #include "support/temp_machine_fixture.h"
 
 namespace rovendal::shell {
@@ -28,12 +29,13 @@ class IpcStdioTest : public test_support::MachineFixture {
         {"ROVENDAL_STEAM_OPENID_URL", "https://127.0.0.1:1"},
         {"ROVENDAL_STEAM_SIGN_IN_TIMEOUT_MS", "1"},
         {"BROWSER", "/bin/true"}};
-    const test_support::ChildOutcome outcome = test_support::run_program(
-        ROVENDAL_INSTALLER_PATH, {"--ipc-stdio"}, environment, input, root());
-    EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
+    test_support::IpcStdioSession session(environment);
+    std::istringstream in(input);
+    for (std::string line; std::getline(in, line);)
+      session.send_line(line);
+    EXPECT_EQ(session.finish(), 0) << session.standard_error();
     std::vector<nlohmann::json> lines;
-    std::istringstream out(outcome.standard_output);
-    for (std::string line; std::getline(out, line);) {
+    for (const std::string& line : session.output_lines()) {
       lines.push_back(nlohmann::json::parse(line, nullptr, false));
       EXPECT_FALSE(lines.back().is_discarded()) << line;
     }

@@ -5,17 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include "ipc_session.h"
 #include "provider_fixture.h"
 #include "raw_http.h"
 #include "steam/openid_messages.h"
 #include "support/child_process.h"
+#include "support/ipc_stdio_session.h"
 #include "support/temp_machine_fixture.h"
 
 namespace rovendal::steam {
 namespace {
 
-using test_support::IpcSession;
+using test_support::IpcStdioSession;
 
 constexpr const char* kId = "76561197960287930";
 
@@ -58,9 +58,9 @@ class SteamIpcTest : public test_support::MachineFixture {
 };
 
 TEST_F(SteamIpcTest, SignInThroughTheBrowserStoresAndShowsTheConnection) {
-  IpcSession session(environment(ROVENDAL_BROWSER_STAND_IN));
-  EXPECT_EQ(session.call_and_wait("get_steam_connection")["ok"], nullptr);
-  const nlohmann::json connected = session.call_and_wait("connect_steam");
+  IpcStdioSession session(environment(ROVENDAL_BROWSER_STAND_IN));
+  EXPECT_EQ(session.call("get_steam_connection")["ok"], nullptr);
+  const nlohmann::json connected = session.call("connect_steam");
   ASSERT_TRUE(connected.contains("ok")) << connected;
   EXPECT_EQ(connected["ok"]["steam_id"], kId);
   EXPECT_EQ(connected["ok"]["persona_name"], "Night Driver");
@@ -68,12 +68,11 @@ TEST_F(SteamIpcTest, SignInThroughTheBrowserStoresAndShowsTheConnection) {
   ASSERT_TRUE(url.is_string());
   EXPECT_TRUE(url.get<std::string>().starts_with(provider_->origin() + "/openid/login?"));
 
-  EXPECT_EQ(session.call_and_wait("get_steam_connection")["ok"], connected["ok"]);
-  EXPECT_EQ(session.call_and_wait("reopen_steam_sign_in")["err"],
-            "No Steam sign-in is in progress");
-  const nlohmann::json disconnected = session.call_and_wait("disconnect_steam");
+  EXPECT_EQ(session.call("get_steam_connection")["ok"], connected["ok"]);
+  EXPECT_EQ(session.call("reopen_steam_sign_in")["err"], "No Steam sign-in is in progress");
+  const nlohmann::json disconnected = session.call("disconnect_steam");
   EXPECT_TRUE(disconnected.contains("ok") && disconnected["ok"].is_null()) << disconnected;
-  EXPECT_EQ(session.call_and_wait("get_steam_connection")["ok"], nullptr);
+  EXPECT_EQ(session.call("get_steam_connection")["ok"], nullptr);
   EXPECT_EQ(session.finish(), 0);
   EXPECT_EQ(log_text(), "");
 }
@@ -81,36 +80,34 @@ TEST_F(SteamIpcTest, SignInThroughTheBrowserStoresAndShowsTheConnection) {
 // The provider's outcomes are each tried in sign_in_test; this one shows a fault's answer and its
 // log reaching the page through the program.
 TEST_F(SteamIpcTest, AProviderFaultEndsTheSignInThroughTheProgram) {
-  IpcSession session(environment(ROVENDAL_BROWSER_STAND_IN));
+  IpcStdioSession session(environment(ROVENDAL_BROWSER_STAND_IN));
   provider_->script({{"confirm", "invalid"}});
-  EXPECT_EQ(session.call_and_wait("connect_steam")["err"],
+  EXPECT_EQ(session.call("connect_steam")["err"],
             logged("Steam did not confirm the sign-in. Try connecting again."));
-  EXPECT_EQ(session.call_and_wait("get_steam_connection")["ok"], nullptr);
+  EXPECT_EQ(session.call("get_steam_connection")["ok"], nullptr);
   EXPECT_EQ(session.finish(), 0);
   EXPECT_NE(log_text().find("connect Steam"), std::string::npos) << log_text();
 }
 
 TEST_F(SteamIpcTest, CancelReopenAndASecondSignIn) {
-  IpcSession session(environment("/bin/true"));
-  EXPECT_EQ(session.call_and_wait("cancel_steam_connect")["ok"], nullptr);
-  EXPECT_EQ(session.call_and_wait("reopen_steam_sign_in")["err"],
-            "No Steam sign-in is in progress");
+  IpcStdioSession session(environment("/bin/true"));
+  EXPECT_EQ(session.call("cancel_steam_connect")["ok"], nullptr);
+  EXPECT_EQ(session.call("reopen_steam_sign_in")["err"], "No Steam sign-in is in progress");
 
-  const int first = session.call("connect_steam");
+  const int first = session.send("connect_steam");
   const nlohmann::json url = session.next_event("steam-sign-in-url");
   ASSERT_TRUE(url.is_string());
-  EXPECT_EQ(session.call_and_wait("connect_steam")["err"],
+  EXPECT_EQ(session.call("connect_steam")["err"],
             logged("Steam sign-in is already open in your browser"));
-  EXPECT_EQ(session.call_and_wait("reopen_steam_sign_in")["ok"], nullptr);
-  EXPECT_EQ(session.call_and_wait("cancel_steam_connect")["ok"], nullptr);
+  EXPECT_EQ(session.call("reopen_steam_sign_in")["ok"], nullptr);
+  EXPECT_EQ(session.call("cancel_steam_connect")["ok"], nullptr);
   EXPECT_EQ(session.reply(first)["err"], "Steam sign-in was cancelled.");
-  EXPECT_EQ(session.call_and_wait("reopen_steam_sign_in")["err"],
-            "No Steam sign-in is in progress");
+  EXPECT_EQ(session.call("reopen_steam_sign_in")["err"], "No Steam sign-in is in progress");
   EXPECT_EQ(session.finish(), 0);
 }
 
 TEST_F(SteamIpcTest, WrongStateAndTamperedAnswersThroughTheProgram) {
-  IpcSession session(environment("/bin/true"));
+  IpcStdioSession session(environment("/bin/true"));
   const std::string mismatch = logged("The Steam sign-in response does not match this request.");
   const std::pair<std::string, std::string> cases[] = {
       {"openid.return_to", mismatch},
@@ -118,7 +115,7 @@ TEST_F(SteamIpcTest, WrongStateAndTamperedAnswersThroughTheProgram) {
   };
   for (const auto& [key, answer] : cases) {
     SCOPED_TRACE(key);
-    const int id = session.call("connect_steam");
+    const int id = session.send("connect_steam");
     const std::string url = session.next_event("steam-sign-in-url").get<std::string>();
     const auto target =
         test_support::split_callback(test_support::callback_address(url, provider_->ca_file()));
@@ -142,8 +139,8 @@ TEST_F(SteamIpcTest, WrongStateAndTamperedAnswersThroughTheProgram) {
 }
 
 TEST_F(SteamIpcTest, NoBrowserComingBackTimesOut) {
-  IpcSession session(environment("/bin/true", "500"));
-  EXPECT_EQ(session.call_and_wait("connect_steam")["err"],
+  IpcStdioSession session(environment("/bin/true", "500"));
+  EXPECT_EQ(session.call("connect_steam")["err"],
             logged("Steam sign-in timed out. Try connecting again."));
   EXPECT_EQ(session.finish(), 0);
 }

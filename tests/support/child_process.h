@@ -53,6 +53,11 @@ class ChildProcess {
 // test runs), so that programs named like a game that other tests run meanwhile never count.
 std::pair<std::string, std::string> own_processes_only();
 
+// In a child between fork and exec: changes its environment by `environment` (an empty value
+// removes the variable) and removes the display unless `environment` names one, so that a windowed
+// start, or the desktop's file manager, cannot find one.
+void change_child_environment(const std::map<std::string, std::string>& environment);
+
 struct ChildOutcome {
   int exit_code = -1;  // 128 + the signal's number when a signal ended it
   std::string standard_output;

@@ -83,6 +83,7 @@ class MachineWithFiles final : public platform::Machine {
   Clock& clock() override { return real_.clock(); }
   platform::Accounts& accounts() override { return real_.accounts(); }
   Result<platform::WinPath> current_executable() override { return real_.current_executable(); }
+  const TestHooks& test_hooks() override { return real_.test_hooks(); }
 
  private:
   platform::Machine& real_;

@@ -110,6 +110,6 @@ int main(int argc, char** argv) {
     failing.emplace((*opened)->files(), prefix);
     machine.files_override = &*failing;
   }
-  const NetworkConfig config = load_network_config();
+  const NetworkConfig config = network_config((*opened)->test_hooks());
   return report(run(machine, config, argc, argv));
 }

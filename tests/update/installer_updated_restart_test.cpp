@@ -42,7 +42,7 @@ TEST_P(InstalledUpdateRestart, CountsAsInstalledOnlyWhenTheRunningVersionReaches
   if (!restart.signature_check_runs)
     extra["ROVENDAL_CODESIGN_ROOTS"] = folder_ + "/no-such-roots.pem";
 
-  const Session started = run_bounded({"--installer-updated"}, {}, extra);
+  const Session started = run_bounded({"--installer-updated"}, extra);
   ASSERT_FALSE(started.timed_out) << started.output;
   EXPECT_EQ(started.exit_code, 1) << started.output;  // no display for its window
   std::size_t toasts = 0;

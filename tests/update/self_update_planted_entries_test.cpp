@@ -5,6 +5,10 @@
 namespace rovendal::update::testing {
 namespace {
 
+// Far above any normal run: a program stuck on a planted entry fails the test instead of holding
+// the run up.
+constexpr std::chrono::seconds kBound(30);
+
 const nlohmann::json kStaged = {
     {"id", 1}, {"ok", {{"version", "1.3.0"}, {"released_at", "2026-12-01T10:00:00Z"}}}};
 const std::string kUnreadableRecord = std::string("File is missing or exceeds the allowed size: ") +
@@ -89,17 +93,14 @@ TEST_P(PlantedPipe, EveryCommandAndStartUpModeEndsAndLeavesTheUpdateLockFree) {
   struct Run {
     std::string what;
     bool staged;
-    std::vector<std::string> arguments;
-    std::vector<std::string> commands;
+    std::vector<std::string> arguments;  // a start-up mode
+    std::vector<std::string> commands;   // or commands over the command channel
   };
   const std::vector<Run> runs = {
-      {"get_pending_installer_update", true, {"--ipc-stdio"}, {"get_pending_installer_update"}},
-      {"prepare_installer_update, staged", true, {"--ipc-stdio"}, {"prepare_installer_update"}},
-      {"prepare_installer_update, from nothing",
-       false,
-       {"--ipc-stdio"},
-       {"prepare_installer_update"}},
-      {"apply_installer_update", true, {"--ipc-stdio"}, {"apply_installer_update"}},
+      {"get_pending_installer_update", true, {}, {"get_pending_installer_update"}},
+      {"prepare_installer_update, staged", true, {}, {"prepare_installer_update"}},
+      {"prepare_installer_update, from nothing", false, {}, {"prepare_installer_update"}},
+      {"apply_installer_update", true, {}, {"apply_installer_update"}},
       {"--startup", true, {"--startup"}, {}},
       {"--installer-updated", true, {"--installer-updated"}, {}},
   };
@@ -108,7 +109,8 @@ TEST_P(PlantedPipe, EveryCommandAndStartUpModeEndsAndLeavesTheUpdateLockFree) {
     arrange(run.staged);
     ASSERT_NO_FATAL_FAILURE(plant_pipe(planted_path()));
     const std::size_t hand_overs_before = hand_overs();
-    const Session session = run_bounded(run.arguments, run.commands);
+    const Session session =
+        run.commands.empty() ? run_bounded(run.arguments) : run_commands(run.commands, {}, kBound);
     ASSERT_FALSE(session.timed_out) << session.output;
     if (run.commands.empty()) {
       EXPECT_EQ(session.exit_code, 1) << session.output;  // no display for its window
@@ -150,13 +152,13 @@ TEST_F(PlantedEntries, APipeOrALinkAtTheRecordIsAnUnreadableRecord) {
       std::filesystem::create_symlink(elsewhere, host(pending_record()));
     }
 
-    Session session = run_bounded({"--ipc-stdio"}, {"get_pending_installer_update"});
+    Session session = run_commands({"get_pending_installer_update"}, {}, kBound);
     ASSERT_FALSE(session.timed_out);
     EXPECT_EQ(refusal(session.replies[1]), kUnreadableRecord);
     EXPECT_NE(error_log().find("read pending installer update: " + kUnreadableRecord),
               std::string::npos);
 
-    session = run_bounded({"--ipc-stdio"}, {"apply_installer_update"});
+    session = run_commands({"apply_installer_update"}, {}, kBound);
     ASSERT_FALSE(session.timed_out);
     EXPECT_EQ(refusal(session.replies[1]), kUnreadableRecord);
     EXPECT_NE(error_log().find("load installer update: " + kUnreadableRecord), std::string::npos);
@@ -171,7 +173,7 @@ TEST_F(PlantedEntries, APipeOrALinkAtTheRecordIsAnUnreadableRecord) {
     EXPECT_TRUE(exists(pending_record()));
 
     // The next check clears the planted entry (not what a link points at) and stages afresh.
-    session = run_bounded({"--ipc-stdio"}, {"prepare_installer_update"});
+    session = run_commands({"prepare_installer_update"}, {}, kBound);
     ASSERT_FALSE(session.timed_out);
     EXPECT_EQ(session.replies[1], kStaged) << session.output;
     EXPECT_TRUE(

@@ -24,6 +24,7 @@
 #include "platform/emulated_paths.h"
 #include "services/error_log.h"
 #include "support/child_process.h"
+#include "support/ipc_stdio_session.h"
 #include "update/code_signing.h"
 
 namespace rovendal::update::testing {
@@ -163,62 +164,61 @@ class SelfUpdateWorld : public ::testing::Test {
             {"ROVENDAL_CRASH_AT", ""}};
   }
 
-  // Runs the program over its command channel with one command per line; answers the replies
-  // by id ("ok" or "err" member), and the exit code.
+  // What one run of the program did: its exit code, its replies by id ("ok" or "err" member) and
+  // what it wrote.
   struct Session {
     int exit_code = -1;
     std::map<int, nlohmann::json> replies;
     std::string output;
-    bool timed_out = false;  // only for run_bounded
+    bool timed_out = false;  // ended by the session's bound (the test has failed then)
   };
+
+  // Runs the program over its command channel, one command per line with ids from 1, to the end of
+  // its input. A program still running after `bound` is ended: a program stuck on a planted entry
+  // then fails the test instead of holding it up.
   Session run_commands(const std::vector<std::string>& commands,
-                       std::map<std::string, std::string> extra = {}) {
-    return run_program_with(ROVENDAL_INSTALLER_PATH, {"--ipc-stdio"}, command_lines(commands),
-                            std::move(extra));
+                       const std::map<std::string, std::string>& extra = {},
+                       std::chrono::milliseconds bound = test_support::IpcStdioSession::kBound) {
+    test_support::IpcStdioSession program(with(extra));
+    for (std::size_t i = 0; i < commands.size(); ++i)
+      program.send(static_cast<int>(i + 1), commands[i]);
+    const std::optional<int> exit_code = program.finish(bound);
+    Session session;
+    session.timed_out = !exit_code;
+    session.exit_code = exit_code.value_or(-1);
+    session.replies = program.replies();
+    for (const std::string& line : program.output_lines())
+      session.output += line + "\n";
+    session.output += program.standard_error();
+    return session;
   }
 
-  // Runs the program with `arguments` (and one line per command on its standard input), ending it
-  // when it has not ended within a bound far above any normal run: a program stuck on a planted
-  // entry then fails the test instead of holding it up.
+  // Runs the program in a start-up mode (`arguments`), ending it when it has not ended within a
+  // bound far above any normal run.
   Session run_bounded(const std::vector<std::string>& arguments,
-                      const std::vector<std::string>& commands = {},
-                      std::map<std::string, std::string> extra = {}) {
+                      const std::map<std::string, std::string>& extra = {}) {
     constexpr int kBoundSeconds = 30;
     std::vector<std::string> wrapped = {"-k", "5", std::to_string(kBoundSeconds),
                                         ROVENDAL_INSTALLER_PATH};
     wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
-    Session session =
-        run_program_with("/usr/bin/timeout", wrapped, command_lines(commands), std::move(extra));
+    const std::string scratch = folder_ + "/session";
+    std::filesystem::create_directories(scratch);
+    const test_support::ChildOutcome outcome =
+        test_support::run_program("/usr/bin/timeout", wrapped, with(extra), "", scratch);
+    Session session;
+    session.exit_code = outcome.exit_code;
+    session.output = outcome.standard_output + outcome.standard_error;
     // timeout's own codes for a program it had to end (124) or kill (137).
     session.timed_out = session.exit_code == 124 || session.exit_code == 137;
     return session;
   }
 
-  static std::string command_lines(const std::vector<std::string>& commands) {
-    std::string input;
-    for (std::size_t i = 0; i < commands.size(); ++i)
-      input += "{\"id\":" + std::to_string(i + 1) + ",\"cmd\":\"" + commands[i] + "\"}\n";
-    return input;
-  }
-
-  Session run_program_with(const std::string& program, const std::vector<std::string>& arguments,
-                           const std::string& input, std::map<std::string, std::string> extra) {
+  // The world's environment with `extra` on top.
+  std::map<std::string, std::string> with(const std::map<std::string, std::string>& extra) const {
     std::map<std::string, std::string> variables = environment();
-    for (auto& [name, value] : extra)
+    for (const auto& [name, value] : extra)
       variables[name] = value;
-    const std::string scratch = folder_ + "/session";
-    std::filesystem::create_directories(scratch);
-    auto outcome = test_support::run_program(program, arguments, variables, input, scratch);
-    Session session;
-    session.exit_code = outcome.exit_code;
-    session.output = outcome.standard_output + outcome.standard_error;
-    std::istringstream lines(outcome.standard_output);
-    for (std::string line; std::getline(lines, line);) {
-      auto reply = nlohmann::json::parse(line, nullptr, false);
-      if (reply.is_object() && reply.contains("id"))
-        session.replies[reply["id"].get<int>()] = reply;
-    }
-    return session;
+    return variables;
   }
 
   // One command in a fresh process: its reply ({"ok": ..} or {"err": ..}).

@@ -1,7 +1,5 @@
 #include "diagnostics/package/package_commands.h"
 
-#include <cstdlib>
-
 #include "base/utf8.h"
 #include "base/white_space.h"
 #include "diagnostics/collection/collect_diagnostics.h"
@@ -56,16 +54,15 @@ Result<void> start_explorer(platform::Machine& machine, platform::ProcessRequest
   return machine.runner().spawn_detached(request);
 }
 
-#if ROVENDAL_TESTING
-// Test builds: when ROVENDAL_TEST_PACKAGE_GATE names a pipe on the machine (a Windows path), a
-// package waits there, busy flag held, until the test has written to the pipe and closed it. This
-// lets a test try a second package while the first one is certainly still running.
+// Test builds: when the package gate hook names a pipe on the machine (a Windows path), a package
+// waits there, busy flag held, until the test has written to the pipe and closed it. This lets a
+// test try a second package while the first one is certainly still running.
 void wait_at_test_gate(platform::Machine& machine) {
-  const char* gate = std::getenv("ROVENDAL_TEST_PACKAGE_GATE");
-  if (gate == nullptr || *gate == '\0')
+  const std::optional<std::string>& gate = machine.test_hooks().package_gate;
+  if (!gate)
     return;
   Result<std::unique_ptr<platform::File>> pipe =
-      machine.files().open(platform::WinPath(gate), platform::OpenMode::read_stream);
+      machine.files().open(platform::WinPath(*gate), platform::OpenMode::read_stream);
   if (!pipe.ok())
     return;
   std::byte buffer[64];
@@ -75,7 +72,6 @@ void wait_at_test_gate(platform::Machine& machine) {
       break;
   }
 }
-#endif
 
 }  // namespace
 
@@ -127,9 +123,7 @@ Result<DiagnosticPackageResult> create_diagnostic_package(
                             validate_package_destination(machine.files(), destination));
   Result<DiagnosticPackageResult> built = run_blocking<DiagnosticPackageResult>(
       tasks, [&machine, &network, &path, continue_with_stale_logs]() {
-#if ROVENDAL_TESTING
         wait_at_test_gate(machine);
-#endif
         const DiagnosticEnvironment environment = diagnostic_environment(machine, network);
         DiagnosticReport report = collect_diagnostics(machine, environment);
         return build_diagnostic_package(machine.files(), std::move(report), environment, path,

@@ -32,13 +32,9 @@ class ZipArchiveWriter {
 
   std::size_t entry_count() const { return entries_.size(); }
 
-#if defined(ROVENDAL_TESTING)
-  // Moves the archive position on as if `bytes` had been written, to reach the 32-bit limits
-  // without writing gigabytes.
-  void skip_offset_for_testing(std::uint64_t bytes) {
-    offset_ += bytes;
-  }
-#endif
+  // Tests only: moves the archive position on as if `bytes` had been written, to reach the 32-bit
+  // limits without writing gigabytes.
+  void skip_offset_for_testing(std::uint64_t bytes) { offset_ += bytes; }
 
  private:
   friend Result<void> zip_add_entry(ZipArchiveWriter& writer, std::string_view name,

@@ -57,14 +57,8 @@ std::optional<std::string> unescape_single_quoted(std::string_view literal) {
 
 }  // namespace
 
-std::string expected_installer_signer(const platform::Environment& environment) {
-#if defined(ROVENDAL_TESTING)
-  if (std::optional<std::string> signer = environment.get("ROVENDAL_EXPECTED_SIGNER");
-      signer && !signer->empty()) {
-    return *signer;
-  }
-#endif
-  return std::string(kExpectedSigner);
+std::string expected_installer_signer(const TestHooks& hooks) {
+  return hooks.expected_signer.value_or(std::string(kExpectedSigner));
 }
 
 std::string signature_check_script(std::string_view expected_signer) {

@@ -21,9 +21,8 @@ inline constexpr std::string_view kExpectedSigner =
 // Set only in the environment of the signature check: the file it checks.
 inline constexpr std::string_view kSignaturePathVariable = "ROVENDAL_SIGNATURE_PATH";
 
-// The signer this Manager accepts: kExpectedSigner; a test build takes ROVENDAL_EXPECTED_SIGNER
-// from the machine's environment when it is set.
-std::string expected_installer_signer(const platform::Environment& environment);
+// The signer this Manager accepts: kExpectedSigner, or a test build's hook in its place.
+std::string expected_installer_signer(const TestHooks& hooks);
 
 // The one-line PowerShell script that checks the Authenticode signature of the file named by
 // ROVENDAL_SIGNATURE_PATH. Exit codes: 0 valid and signed by `expected_signer` (compared whole and
