@@ -11,7 +11,7 @@ namespace rovendal::diagnostics {
 
 namespace {
 
-constexpr std::uint64_t kPieceBytes = 1024 * 1024;
+constexpr std::uint64_t kPieceBytes = 64 * 1024;
 
 }  // namespace
 

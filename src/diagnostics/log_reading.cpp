@@ -11,7 +11,7 @@ namespace {
 // Enough of a file's start to hold a UTF-16 byte-order mark (and tell it from UTF-32's).
 constexpr std::uint64_t kFileStartBytes = 4;
 // How much of a log is read at a time: at least the sample the encoding is told by.
-constexpr std::uint64_t kPieceBytes = 1024 * 1024;
+constexpr std::uint64_t kPieceBytes = 64 * 1024;
 
 }  // namespace
 

@@ -13,7 +13,7 @@ namespace rovendal::diagnostics {
 using RedactedOutput = std::function<Result<void>(std::string_view)>;
 
 // How much text the redaction takes at a time, at least: a piece ends at the last line end in it.
-inline constexpr std::size_t kRedactionPieceBytes = 1024 * 1024;
+inline constexpr std::size_t kRedactionPieceBytes = 64 * 1024;
 
 // redact_secrets() for a text that arrives in pieces of any size, with the same output byte for
 // byte. No redaction pass runs across a line end, so the text is redacted a run of whole lines at a

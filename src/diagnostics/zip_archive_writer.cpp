@@ -15,9 +15,9 @@ namespace {
 // look for ZIP64 data instead; so every size and offset must stay below that value.
 constexpr std::uint64_t kZip32Limit = 0xFFFFFFFF;
 constexpr std::size_t kMaxNameBytes = 0xFFFF;
-// A streamed entry's deflate blocks end at least this often, so that what the stream has saved so
-// far can be told exactly.
-constexpr std::uint64_t kBlockBytes = 1024 * 1024;
+// Until deflate is sure to win, a streamed entry's deflate blocks end this often, so that what the
+// stream has saved so far can be told exactly.
+constexpr std::uint64_t kBlockBytes = 256 * 1024;
 
 Error package_too_large() {
   return Error("diagnostic package is too large", ErrorKind::invalid_data);
@@ -45,12 +45,13 @@ Error no_entry_error() {
 struct ZipArchiveWriter::OpenEntry {
   ZipEntryRecord record;  // name, time and header offset; the rest is filled in at the end
   std::uint64_t size = 0;
-  // The data, while the entry is still small enough to be written whole; once it is streamed, the
-  // data for storing it instead, kept until deflate is sure to come out shorter.
-  std::string held;
+  std::string whole;  // the data, while the entry is small enough to be written whole
   bool streaming = false;
-  bool keeps_held = true;
   std::unique_ptr<StreamDeflater> deflater;  // none: streamed as stored
+  // The deflate stream written so far, kept until deflate is sure to come out shorter than the
+  // data: should it not, the data is inflated back from it and stored instead.
+  std::string stream_copy;
+  bool keeps_stream = true;
   std::uint64_t data_start = 0;
   std::uint64_t since_block = 0;
 };
@@ -127,58 +128,67 @@ Result<void> ZipArchiveWriter::add_data(std::string_view data) {
   entry.size += data.size();
   entry.record.crc32 = zip_crc32(data, entry.record.crc32);
   if (!entry.streaming) {
-    if (entry.held.size() + data.size() <= kZipWholeEntryBytes) {
-      entry.held.append(data);
+    if (entry.whole.size() + data.size() <= kZipWholeEntryBytes) {
+      entry.whole.append(data);
       return success();
     }
     ROVENDAL_TRY(start_streaming(entry));
   }
-  return stream(entry, data, entry.keeps_held);
+  return stream(entry, data);
 }
 
-// Writes a local header that only says where the entry is, then compresses what was held so far,
-// keeping it for storing instead.
+// Writes a local header that only says where the entry is, then compresses what was gathered.
 Result<void> ZipArchiveWriter::start_streaming(OpenEntry& entry) {
   entry.streaming = true;
   entry.deflater = StreamDeflater::create();
   entry.record.method = entry.deflater ? kZipMethodDeflate : kZipMethodStored;
   ROVENDAL_TRY(write(zip_local_header(entry.record)));
   entry.data_start = offset_;
-  const std::string held = std::move(entry.held);
-  entry.held.clear();
-  return stream(entry, held, entry.deflater != nullptr);
+  const std::string gathered = std::move(entry.whole);
+  entry.whole.clear();
+  return stream(entry, gathered);
 }
 
-Result<void> ZipArchiveWriter::stream(OpenEntry& entry, std::string_view data, bool keep) {
+DeflateOutput ZipArchiveWriter::stream_output(OpenEntry& entry) {
+  return [this, &entry](std::string_view bytes) {
+    if (entry.keeps_stream)
+      entry.stream_copy.append(bytes);
+    return write(bytes);
+  };
+}
+
+Result<void> ZipArchiveWriter::stream(OpenEntry& entry, std::string_view data) {
   if (!entry.deflater)
     return write(data);
-  const DeflateOutput output = [this](std::string_view bytes) { return write(bytes); };
-  while (!data.empty()) {
+  const DeflateOutput output = stream_output(entry);
+  if (!entry.keeps_stream)
+    return entry.deflater->add(data, false, output);
+  while (!data.empty() && entry.keeps_stream) {
     const std::string_view part = data.substr(0, kBlockBytes - entry.since_block);
     data.remove_prefix(part.size());
-    if (keep && entry.keeps_held)
-      entry.held.append(part);
     entry.since_block = (entry.since_block + part.size()) % kBlockBytes;
     const bool block_ends = entry.since_block == 0;
     ROVENDAL_TRY(entry.deflater->add(part, block_ends, output));
-    if (!block_ends || !entry.keeps_held)
+    if (!block_ends)
       continue;
     // Once the stream has saved more than the rest of the entry could ever cost, deflate is sure
-    // to win and the data need not be kept for storing.
+    // to win and its stream need not be kept.
     const StreamDeflater& deflater = *entry.deflater;
     const std::uint64_t made = deflater.bytes_out() + deflater.bytes_held();
     const std::uint64_t most_to_come = kZip32Limit - 1 - deflater.bytes_in();
     if (made + deflate_growth_bound(most_to_come, kBlockBytes) < deflater.bytes_in()) {
-      entry.keeps_held = false;
-      std::string().swap(entry.held);
+      entry.keeps_stream = false;
+      std::string().swap(entry.stream_copy);
     }
   }
-  return success();
+  if (data.empty())
+    return success();
+  return entry.deflater->add(data, false, output);
 }
 
 Result<void> ZipArchiveWriter::write_whole_entry(OpenEntry& entry) {
-  const std::optional<DeflatedBytes> deflated = deflater_.deflate_if_shorter(entry.held);
-  const std::string_view written = deflated ? deflated->view() : std::string_view(entry.held);
+  const std::optional<DeflatedBytes> deflated = deflater_.deflate_if_shorter(entry.whole);
+  const std::string_view written = deflated ? deflated->view() : std::string_view(entry.whole);
   entry.record.method = deflated ? kZipMethodDeflate : kZipMethodStored;
   entry.record.compressed_size = static_cast<std::uint32_t>(written.size());
   entry.record.uncompressed_size = static_cast<std::uint32_t>(entry.size);
@@ -189,15 +199,18 @@ Result<void> ZipArchiveWriter::write_whole_entry(OpenEntry& entry) {
 Result<void> ZipArchiveWriter::end_streamed_entry(OpenEntry& entry) {
   std::uint64_t compressed = entry.size;
   if (entry.deflater) {
-    ROVENDAL_TRY(entry.deflater->finish([this](std::string_view bytes) { return write(bytes); }));
+    ROVENDAL_TRY(entry.deflater->finish(stream_output(entry)));
     compressed = entry.deflater->bytes_out();
-    if (compressed >= entry.size && entry.keeps_held) {
-      // Deflate did not shrink the data: store it, over the deflate stream, and cut what is left
-      // of that stream off.
+    if (compressed >= entry.size && entry.keeps_stream) {
+      // Deflate did not shrink the data: store it, inflated back from the stream, over that
+      // stream, and cut what is left of the stream off.
       entry.record.method = kZipMethodStored;
       compressed = entry.size;
       ROVENDAL_TRY(move_to(entry.data_start));
-      ROVENDAL_TRY(write(entry.held));
+      ROVENDAL_TRY(
+          inflate_raw(entry.stream_copy, [this](std::string_view bytes) { return write(bytes); }));
+      if (offset_ != entry.data_start + entry.size)
+        return broken_by(Error("the stored entry does not match its data"));
       ROVENDAL_TRY(broken_by(output_.truncate(offset_)));
     }
   }

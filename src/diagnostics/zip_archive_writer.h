@@ -12,6 +12,7 @@
 #include "diagnostics/zip_deflate.h"
 #include "diagnostics/zip_output.h"
 #include "diagnostics/zip_records.h"
+#include "diagnostics/zip_stream_deflate.h"
 #include "platform/file_system.h"
 
 namespace rovendal::diagnostics {
@@ -69,7 +70,8 @@ class ZipArchiveWriter {
   Result<void> drop_entry();
   Result<void> write_whole_entry(OpenEntry& entry);
   Result<void> start_streaming(OpenEntry& entry);
-  Result<void> stream(OpenEntry& entry, std::string_view data, bool keep);
+  Result<void> stream(OpenEntry& entry, std::string_view data);
+  DeflateOutput stream_output(OpenEntry& entry);
   Result<void> end_streamed_entry(OpenEntry& entry);
 
   Result<void> write(std::string_view bytes);
@@ -89,7 +91,7 @@ class ZipArchiveWriter {
 };
 
 // Entries of up to this many bytes are compressed whole, with their data held in memory.
-inline constexpr std::size_t kZipWholeEntryBytes = 1024 * 1024;
+inline constexpr std::size_t kZipWholeEntryBytes = 256 * 1024;
 
 // Adds one entry: checks the name, computes the CRC-32, deflates (level 6) and keeps the deflate
 // stream only when it is strictly shorter than `data`, then writes the local header and the bytes.

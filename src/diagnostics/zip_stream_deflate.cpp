@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <limits>
 #include <new>
 
@@ -92,9 +93,39 @@ std::uint64_t StreamDeflater::bytes_held() const {
   return bytes + (bits > 0 ? 1 : 0);
 }
 
+Result<void> inflate_raw(std::string_view stream, const DeflateOutput& output) {
+  z_stream inflater{};
+  if (inflateInit2(&inflater, kRawWindowBits) != Z_OK)
+    return Error("could not inflate the entry");
+  std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kOutputBuffer]);
+  Result<void> result = success();
+  int code = buffer ? Z_OK : Z_MEM_ERROR;
+  while (code == Z_OK) {
+    const std::size_t take = std::min(stream.size(), kMostPerCall);
+    inflater.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
+    inflater.avail_in = static_cast<uInt>(take);
+    inflater.next_out = buffer.get();
+    inflater.avail_out = kOutputBuffer;
+    code = inflate(&inflater, Z_NO_FLUSH);
+    stream.remove_prefix(take - inflater.avail_in);
+    const std::size_t made = kOutputBuffer - inflater.avail_out;
+    if (made > 0 && (code == Z_OK || code == Z_STREAM_END)) {
+      result = output({reinterpret_cast<const char*>(buffer.get()), made});
+      if (!result.ok())
+        break;
+    }
+  }
+  inflateEnd(&inflater);
+  if (!result.ok())
+    return result;
+  if (code != Z_STREAM_END)
+    return Error("could not inflate the entry");
+  return success();
+}
+
 std::uint64_t deflate_growth_bound(std::uint64_t remaining, std::uint64_t block_bytes) {
   const std::uint64_t blocks = remaining / 16'383 + remaining / block_bytes + 2;
-  return 2 * (5 * blocks + 16);
+  return 5 * blocks + 16;
 }
 
 }  // namespace rovendal::diagnostics

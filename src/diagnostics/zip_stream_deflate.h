@@ -44,10 +44,14 @@ class StreamDeflater {
   std::uint64_t bytes_out_ = 0;
 };
 
+// Inflates the raw deflate stream `stream`, handing the data to `output` a piece at a time. Errors:
+// "could not inflate the entry" for a stream that is not whole and valid, or the output's own.
+Result<void> inflate_raw(std::string_view stream, const DeflateOutput& output);
+
 // The most that deflating `remaining` more bytes can add to a stream beyond those bytes themselves,
 // when a block is ended at least every `block_bytes` of them: the stream ends blocks of its own at
-// 16,383 symbols at the latest, and a block that would not shrink is stored, with 5 bytes of
-// framing beside its data. Doubled, so that the bound holds with room to spare.
+// 16,383 symbols (so input bytes) at the latest, and a block that would not shrink is stored, with
+// 5 bytes of framing beside its data (zlib's own bound for these settings counts the same way).
 std::uint64_t deflate_growth_bound(std::uint64_t remaining, std::uint64_t block_bytes);
 
 }  // namespace rovendal::diagnostics
