@@ -381,8 +381,15 @@ TEST_F(ZipArchiveWriterTest, AnEntryGivenInPiecesIsTheEntryGivenWhole) {
     else
       EXPECT_EQ(read[i].compressed_size, read[i].size) << cases[i].what;
   }
-  // Nothing of a stream that was stored over is left behind.
+  // Nothing of a stream that was stored over is left behind, not even after the last entry.
   EXPECT_EQ(expected_bytes.size(), archive_layout_size(read));
+  ZipArchiveWriter noise_last(open_output("noise-last.zip"));
+  ASSERT_TRUE(zip_add_entry(noise_last, "noise", random_bytes(2 * whole), 0).ok());
+  finish(noise_last);
+  const auto stored = test_support::read_with_python_zipfile(host_path("noise-last.zip"));
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].method, 0);
+  EXPECT_EQ(read_host_file(host_path("noise-last.zip")).size(), archive_layout_size(stored));
 
   for (std::size_t round = 0; round < 3; ++round) {
     ZipArchiveWriter in_pieces(open_output("pieces.zip"));
