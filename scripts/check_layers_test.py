@@ -165,6 +165,17 @@ class CheckLayersTest(unittest.TestCase):
         self.assertEqual(run_check(root, "--rules", "surface").returncode, 1)
         self.assertEqual(run_check(root, "--rules", "nonsense").returncode, 2)
 
+    def test_a_benchmark_may_time_an_internal_step_of_a_module_it_links(self):
+        bench = {"tools/bench/CMakeLists.txt": "add_executable(step_bench step_bench.cpp)\n"
+                                               "target_link_libraries(step_bench PRIVATE "
+                                               "rovendal_tracker)\n",
+                 "tools/bench/step_bench.cpp": '#include "tracker/install/install_steps.h"\n'}
+        self.assertEqual(run_check(self.tree(bench)).returncode, 0)
+        bench["tools/bench/step_bench.cpp"] += '#include "shell/command_table.h"\n'
+        result = run_check(self.tree(bench))
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("linked:", result.stdout)
+
     def test_every_breach_is_printed(self):
         root = self.tree({"src/update/hidden.cpp": '#include "../shell/command_table.h"\n'
                                                    '#include <shell/command_table.h>\n',

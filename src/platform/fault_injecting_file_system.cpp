@@ -26,6 +26,12 @@ class FaultInjectingFile final : public FileWrapper {
     return FileWrapper::write_all(bytes);
   }
 
+  Result<void> truncate(std::uint64_t size) override {
+    if (owner_.next_write_fails())
+      return injected_fault();
+    return FileWrapper::truncate(size);
+  }
+
  private:
   FaultInjectingFileSystem& owner_;
 };

@@ -9,8 +9,8 @@ namespace rovendal::platform {
 
 // A FileSystem that passes everything to `inner` but fails chosen operations with an I/O error
 // ("Input/output error (os error 5)", as EIO), to prove that callers undo half-done work. Writes
-// (File::write_all on files it opened), renames and copies are counted separately from 1; the Nth
-// of a kind fails once, without reaching `inner`. Test builds only.
+// (File::write_all and File::truncate on files it opened), renames and copies are counted
+// separately from 1; the Nth of a kind fails once, without reaching `inner`. Test builds only.
 class FaultInjectingFileSystem final : public FileSystemWrapper {
  public:
   explicit FaultInjectingFileSystem(FileSystem& inner) : FileSystemWrapper(inner) {}

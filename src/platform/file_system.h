@@ -45,6 +45,8 @@ class File {
   // A position past the end is allowed; reading there answers 0.
   virtual Result<std::uint64_t> seek(std::uint64_t offset) = 0;
   virtual Result<void> write_all(std::string_view bytes) = 0;
+  // Cuts the file to `size` bytes (or extends it with zeros); the position stays where it was.
+  virtual Result<void> truncate(std::uint64_t size) = 0;
   // Flushes the file's data to the disk (fsync).
   virtual Result<void> sync() = 0;
   // Starts writing what was written so far to the disk without waiting for it: a hint that

@@ -69,6 +69,7 @@ class FileWrapper : public File {
   Result<std::uint64_t> size() override { return target_->size(); }
   Result<std::uint64_t> seek(std::uint64_t offset) override { return target_->seek(offset); }
   Result<void> write_all(std::string_view bytes) override { return target_->write_all(bytes); }
+  Result<void> truncate(std::uint64_t size) override { return target_->truncate(size); }
   Result<void> sync() override { return target_->sync(); }
   void start_flush() override { target_->start_flush(); }
   Result<void> close() override { return target_->close(); }

@@ -77,6 +77,18 @@ class HostFile final : public File {
     return success();
   }
 
+  Result<void> truncate(std::uint64_t size) override {
+    if (descriptor_ < 0)
+      return host_error(EBADF);
+    if (size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+      return host_error(EINVAL);
+    while (::ftruncate(descriptor_, static_cast<off_t>(size)) != 0) {
+      if (errno != EINTR)
+        return last_host_error();
+    }
+    return success();
+  }
+
   Result<void> sync() override {
     if (descriptor_ < 0)
       return host_error(EBADF);

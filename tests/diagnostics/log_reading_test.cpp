@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "diagnostics/collection/log_reading.h"
+#include "diagnostics/collection/log_text.h"
 #include "diagnostics/diagnostic_machine.h"
 
 namespace rovendal::diagnostics {
@@ -82,6 +83,53 @@ TEST(LogReading, ALinkOrAMissingFileIsAnError) {
   const auto missing = read_log_tail(m.files(), platform::WinPath("C:\\Logs\\missing.log"));
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().text(), "open C:\\Logs\\missing.log");
+}
+
+// A long log is decoded a piece at a time: cut anywhere, inside a character, a surrogate pair, a
+// byte-order mark or a CR LF that ends a tail's first line, the pieces give the text of the whole.
+TEST(LogReading, PiecesCutAnywhereDecodeAsTheWhole) {
+  struct Input {
+    const char* what;
+    std::string bytes;
+    LogEncoding encoding;
+  };
+  const std::vector<Input> inputs = {
+      {"UTF-8 with a mark and characters of every length",
+       "\xEF\xBB\xBF"
+       "a\u00E9\u4E2D\U0001F69A\r\nnext\n",
+       LogEncoding::utf8},
+      {"bytes that are not UTF-8",
+       "\xE2\x82\n\xF0\x9F\x98\xFF\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80x\xE0\x80\r\n\x80\x80\x80\x80"
+       "z",
+       LogEncoding::utf8},
+      {"a first line ended by CR, then LF on the next line", "abc\r\r\nz\r\n", LogEncoding::utf8},
+      {"UTF-16LE with a mark and pairs",
+       "\xFF\xFE" + utf16(u"a\U0001F69A\r\nb\xD800\xDC00\xD800", true),
+       LogEncoding::utf16_little_endian},
+      {"UTF-16BE with lone surrogates and half a unit",
+       utf16(u"\xDC00x\xD83D\r\n\xD83D\xDE9A\n", false) + "\x41", LogEncoding::utf16_big_endian},
+  };
+  for (const Input& input : inputs) {
+    for (std::uint64_t offset : {0u, 1u, 2u, 3u}) {
+      SCOPED_TRACE(std::string(input.what) + ", offset " + std::to_string(offset));
+      const std::string expected = log_text(input.bytes, offset, input.encoding);
+      const std::string_view bytes(input.bytes);
+      for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+        LogTextDecoder decoder(offset, input.encoding);
+        std::string text;
+        decoder.add(bytes.substr(0, cut), text);
+        decoder.add(bytes.substr(cut), text);
+        decoder.finish(text);
+        ASSERT_EQ(text, expected) << "cut at " << cut;
+      }
+      LogTextDecoder decoder(offset, input.encoding);
+      std::string text;
+      for (char byte : bytes)
+        decoder.add(std::string_view(&byte, 1), text);
+      decoder.finish(text);
+      EXPECT_EQ(text, expected) << "one byte at a time";
+    }
+  }
 }
 
 }  // namespace

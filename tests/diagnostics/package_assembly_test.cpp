@@ -5,13 +5,16 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "diagnostics/archive_readers.h"
 #include "diagnostics/collection/collect_diagnostics.h"
 #include "diagnostics/collection/diagnostic_environment.h"
+#include "diagnostics/collection/log_reading.h"
 #include "diagnostics/package/package_assembly.h"
+#include "diagnostics/redaction/redaction.h"
 #include "diagnostics/seeded_machine.h"
 #include "platform/fault_injecting_file_system.h"
 
@@ -276,6 +279,50 @@ TEST_F(PackageAssembly, AFailedRenameKeepsTheOldFileAndRemovesThePartialOne) {
   EXPECT_EQ(built.error().text(), std::string("Could not save ") + kDestination);
   EXPECT_EQ(m_.read_windows(kDestination), "the previous package");
   EXPECT_FALSE(std::filesystem::exists(host(std::string(kDestination) + ".partial")));
+}
+
+// Logs go into the package a piece at a time; what is stored is what redacting each whole log
+// gives: secrets on lines on both sides of every piece's end, CR LF, bytes that are not UTF-8, a
+// line of several MiB whose secret runs to its end, and a log past the tail limit.
+TEST_F(PackageAssembly, LongLogsAreStoredAsRedactingThemWholeWould) {
+  std::string log;
+  for (int i = 0; log.size() < 5 * 1024 * 1024; ++i) {
+    log += "[" + std::to_string(i) + "] job password=p" + std::to_string(i) + " \"token\": \"t" +
+           std::to_string(i) + "\" Authorization: Bearer b" + std::to_string(i) +
+           (i % 7 == 0 ? "\xFF\xC3\r\n" : "\n");
+  }
+  log += "\"password\":\"" + std::string(3 * 1024 * 1024, 'p') + " still the value\n";
+  log += "after the long line api_key=k\nno line end token=last";
+
+  const std::string tracker = at(testing::kLocalAppData, "Rovendal\\rovendal.log");
+  const std::string error_log = at(testing::kLocalAppData, "Rovendal Installer\\error.log");
+  const std::string game = at(testing::kDocuments, "Euro Truck Simulator 2\\game.log.txt");
+  m_.file(tracker, m_.read_windows(tracker) + log);
+  m_.file(error_log, log);
+  // A game log longer than the tail that is read: a hole of zeros, then the log.
+  {
+    std::filesystem::resize_file(host(game), kLogTailLimit + 2 * 1024 * 1024);
+    std::ofstream out(host(game), std::ios::binary | std::ios::app);
+    out << log;
+  }
+  auto built = build();
+  ASSERT_TRUE(built.ok()) << built.error().full_text();
+  const auto entries = testing::read_archive(host(kDestination));
+  const struct {
+    const char* entry;
+    std::string path;
+  } stored[] = {{"Rovendal/rovendal.log", tracker},
+                {"Installer/error.log", error_log},
+                {"Game/game.log.txt", game},
+                {"Game/Euro Truck Simulator 2/game.log.txt", game}};
+  for (const auto& [entry, path] : stored) {
+    Result<tracker::TextTail> tail = read_log_tail(m_.files(), platform::WinPath(path));
+    ASSERT_TRUE(tail.ok()) << path;
+    const std::string expected = redact_secrets(tail->text);
+    EXPECT_GT(expected.size(), log.size() / 2) << entry;
+    EXPECT_TRUE(entries[entry] == expected)
+        << entry << ": " << entries[entry].size() << " bytes, expected " << expected.size();
+  }
 }
 
 TEST_F(PackageAssembly, APackageWithNothingWrongPasses) {

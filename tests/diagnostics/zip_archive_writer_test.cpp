@@ -36,6 +36,24 @@ std::string random_bytes(std::size_t bytes, unsigned seed = 7) {
 
 class ZipArchiveWriterTest : public test_support::ZipArchiveFixture {};
 
+// After an injected write error, every call answers it (none succeeds any more), and the archive
+// cannot be finished.
+void expect_broken_from_first_failure(const std::vector<Result<void>>& results,
+                                      ZipArchiveWriter&& writer) {
+  bool failed = false;
+  for (const Result<void>& result : results) {
+    if (!result.ok()) {
+      EXPECT_EQ(result.error().text(), "Input/output error (os error 5)");
+      failed = true;
+    } else {
+      EXPECT_FALSE(failed) << "a call succeeded after a write error";
+    }
+  }
+  auto finished = zip_finish(std::move(writer));
+  ASSERT_FALSE(finished.ok());
+  EXPECT_EQ(finished.error().text(), "Input/output error (os error 5)");
+}
+
 TEST_F(ZipArchiveWriterTest, WrittenArchiveReadsBackInEveryIndependentReader) {
   const std::vector<ExpectedZipEntry> entries = {
       {"Rovendal/rovendal.log", repetitive_log(3 * 1024 * 1024 + 17)},
@@ -264,18 +282,7 @@ TEST_F(ZipArchiveWriterTest, WriteErrorAnywhereEndsTheArchive) {
     results.push_back(zip_add_entry(writer, "first.bin", big, 0));
     results.push_back(zip_add_entry(writer, "small.txt", "small", 0));
     results.push_back(zip_add_entry(writer, "second.bin", big, 0));
-    bool failed = false;
-    for (const Result<void>& result : results) {
-      if (!result.ok()) {
-        EXPECT_EQ(result.error().text(), "Input/output error (os error 5)");
-        failed = true;
-      } else {
-        EXPECT_FALSE(failed) << "an entry was accepted after a write error";
-      }
-    }
-    auto finished = zip_finish(std::move(writer));
-    ASSERT_FALSE(finished.ok());
-    EXPECT_EQ(finished.error().text(), "Input/output error (os error 5)");
+    expect_broken_from_first_failure(results, std::move(writer));
   }
 }
 
@@ -322,6 +329,141 @@ TEST_F(ZipArchiveWriterTest, ArchivePositionsBeyondThirtyTwoBitsAreRefused) {
     ZipArchiveWriter writer(open_output("directory.zip"));
     writer.skip_offset_for_testing(0xFFFFFFFEull);
     EXPECT_TRUE(zip_finish(std::move(writer)).ok());
+  }
+}
+
+// The bytes an archive of `entries` must take: each local header with its name and data, the
+// central directory and the end record, with the sizes Python's zipfile read from it.
+std::uint64_t archive_layout_size(const std::vector<test_support::ZipfileEntry>& entries) {
+  std::uint64_t size = 22;
+  for (const auto& entry : entries)
+    size += 30 + 46 + 2 * entry.name.size() + entry.compressed_size;
+  return size;
+}
+
+// An entry's data may come in pieces of any size; the archive is the one zip_add_entry makes of the
+// whole data. Past the size that is compressed whole, the data streams into the file: text is
+// deflated, and noise that deflate cannot shrink is stored, over the stream, as it would be whole.
+TEST_F(ZipArchiveWriterTest, AnEntryGivenInPiecesIsTheEntryGivenWhole) {
+  struct Case {
+    const char* what;
+    std::string data;
+    std::vector<std::size_t> piece_sizes;
+    int method;
+  };
+  const std::size_t whole = kZipWholeEntryBytes;
+  const std::vector<Case> cases = {
+      {"nothing", "", {1}, 0},
+      {"a short text", repetitive_log(5'000), {1, 333}, 8},
+      {"text the size compressed whole", repetitive_log(whole), {65'536, whole}, 8},
+      {"text one byte longer", repetitive_log(whole + 1), {whole, 7'777}, 8},
+      {"a long log", repetitive_log(9 * whole + 3), {4'096, whole + 7, 9 * whole + 3}, 8},
+      {"noise", random_bytes(3 * whole + 5), {65'536, 3 * whole + 5}, 0},
+      {"text, then noise", repetitive_log(whole) + random_bytes(3 * whole), {100'000}, 8},
+      {"noise, then text", random_bytes(whole / 2) + repetitive_log(6 * whole), {whole / 3}, 8},
+  };
+  ZipArchiveWriter at_once(open_output("whole.zip"));
+  for (const Case& c : cases)
+    ASSERT_TRUE(zip_add_entry(at_once, c.what, c.data, k2024_06_30_13_45_31).ok()) << c.what;
+  finish(at_once);
+  const std::string expected_bytes = read_host_file(host_path("whole.zip"));
+
+  std::vector<ExpectedZipEntry> expected;
+  for (const Case& c : cases)
+    expected.push_back({c.what, c.data});
+  test_support::expect_independent_readers_accept(host_path("whole.zip"), expected);
+  const auto read = test_support::read_with_python_zipfile(host_path("whole.zip"));
+  ASSERT_EQ(read.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(read[i].method, cases[i].method) << cases[i].what;
+    if (cases[i].method == 8)
+      EXPECT_LT(read[i].compressed_size, read[i].size) << cases[i].what;
+    else
+      EXPECT_EQ(read[i].compressed_size, read[i].size) << cases[i].what;
+  }
+  // Nothing of a stream that was stored over is left behind, not even after the last entry.
+  EXPECT_EQ(expected_bytes.size(), archive_layout_size(read));
+  ZipArchiveWriter noise_last(open_output("noise-last.zip"));
+  ASSERT_TRUE(zip_add_entry(noise_last, "noise", random_bytes(2 * whole), 0).ok());
+  finish(noise_last);
+  const auto stored = test_support::read_with_python_zipfile(host_path("noise-last.zip"));
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].method, 0);
+  EXPECT_EQ(read_host_file(host_path("noise-last.zip")).size(), archive_layout_size(stored));
+
+  for (std::size_t round = 0; round < 3; ++round) {
+    ZipArchiveWriter in_pieces(open_output("pieces.zip"));
+    for (const Case& c : cases) {
+      const std::size_t piece = c.piece_sizes[round % c.piece_sizes.size()];
+      ASSERT_TRUE(zip_begin_entry(in_pieces, c.what, k2024_06_30_13_45_31).ok());
+      for (std::size_t at = 0; at < c.data.size(); at += piece)
+        ASSERT_TRUE(zip_add_entry_data(in_pieces, std::string_view(c.data).substr(at, piece)).ok());
+      ASSERT_TRUE(zip_end_entry(in_pieces).ok()) << c.what;
+    }
+    finish(in_pieces);
+    EXPECT_TRUE(read_host_file(host_path("pieces.zip")) == expected_bytes) << "round " << round;
+  }
+}
+
+// An entry whose data could not be had after all is taken out again, however much of it was
+// written: the archive is the one without it, though its name stays taken.
+TEST_F(ZipArchiveWriterTest, ADroppedEntryLeavesTheArchiveAsItWas) {
+  ZipArchiveWriter without(open_output("without.zip"));
+  ASSERT_TRUE(zip_add_entry(without, "a.txt", "first", 0).ok());
+  ASSERT_TRUE(zip_add_entry(without, "c.txt", "last", 0).ok());
+  finish(without);
+  const std::string expected = read_host_file(host_path("without.zip"));
+
+  for (const std::string& dropped :
+       {std::string("held only"), repetitive_log(3 * kZipWholeEntryBytes),
+        random_bytes(2 * kZipWholeEntryBytes)}) {
+    SCOPED_TRACE(dropped.size());
+    ZipArchiveWriter writer(open_output("dropped.zip"));
+    ASSERT_TRUE(zip_add_entry(writer, "a.txt", "first", 0).ok());
+    ASSERT_TRUE(zip_begin_entry(writer, "b.log", 0).ok());
+    ASSERT_TRUE(zip_add_entry_data(writer, dropped).ok());
+    EXPECT_FALSE(zip_add_entry(writer, "other.txt", "x", 0).ok());  // one entry at a time
+    ASSERT_TRUE(zip_drop_entry(writer).ok());
+    ASSERT_TRUE(zip_add_entry(writer, "c.txt", "last", 0).ok());
+    auto again = zip_add_entry(writer, "B.LOG", "x", 0);
+    ASSERT_FALSE(again.ok());
+    EXPECT_EQ(again.error().text(), "duplicate archive entry B.LOG");
+    finish(writer);
+    EXPECT_TRUE(read_host_file(host_path("dropped.zip")) == expected);
+  }
+}
+
+// A write that fails while an entry streams, in its data, in storing it over its stream, in cutting
+// the file or in writing its header again, ends the archive as any write error does.
+TEST_F(ZipArchiveWriterTest, WriteErrorWhileStreamingEndsTheArchive) {
+  const std::string noise = random_bytes(kZipWholeEntryBytes + 100'000);
+  const std::string text = repetitive_log(2 * kZipWholeEntryBytes);
+  const auto write_all = [&](ZipArchiveWriter& writer) {
+    std::vector<Result<void>> results;
+    results.push_back(zip_add_entry(writer, "noise.bin", noise, 0));
+    results.push_back(zip_begin_entry(writer, "dropped.log", 0));
+    results.push_back(zip_add_entry_data(writer, text));
+    results.push_back(zip_drop_entry(writer));
+    results.push_back(zip_add_entry(writer, "text.log", text, 0));
+    return results;
+  };
+  int total_writes = 0;
+  {
+    platform::FaultInjectingFileSystem counting(files());
+    ZipArchiveWriter writer(open_output("count.zip", &counting));
+    for (const Result<void>& result : write_all(writer))
+      ASSERT_TRUE(result.ok()) << result.error().full_text();
+    ASSERT_TRUE(zip_finish(std::move(writer)).ok());
+    total_writes = counting.writes();
+  }
+  test_support::expect_independent_readers_accept(
+      host_path("count.zip"), {{"noise.bin", noise}, {"text.log", text}}, /*extract=*/false);
+  for (int failing = 1; failing <= total_writes; ++failing) {
+    SCOPED_TRACE("failing write " + std::to_string(failing));
+    platform::FaultInjectingFileSystem faulty(files());
+    faulty.fail_nth_write(failing);
+    ZipArchiveWriter writer(open_output("faulty.zip", &faulty));
+    expect_broken_from_first_failure(write_all(writer), std::move(writer));
   }
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "base/result.h"
+#include "diagnostics/collection/log_text.h"
 #include "files/file_tail.h"
 #include "platform/file_system.h"
 
@@ -17,5 +20,36 @@ inline constexpr std::uint64_t kLogTailLimit = 64ull * 1024 * 1024;
 // first line boundary inside it; `truncated` tells that the file's start was left out.
 Result<TextTail> read_log_tail(platform::FileSystem& files, const platform::WinPath& path,
                                std::uint64_t limit = kLogTailLimit);
+
+// The same tail, read and decoded a piece at a time so that a long log never has to be held whole:
+// the pieces' texts, joined, are read_log_tail's text.
+class LogTailReader {
+ public:
+  // Opens the log and reads its first piece; errors as read_log_tail's.
+  static Result<LogTailReader> open(platform::FileSystem& files, const platform::WinPath& path,
+                                    std::uint64_t limit = kLogTailLimit);
+
+  // Whether the file's start was left out.
+  bool truncated() const { return truncated_; }
+  // Appends the text of the next piece to `text`; answers false, with nothing appended, once the
+  // tail has been read. A piece's text may be empty before the end.
+  Result<bool> next(std::string& text);
+
+ private:
+  LogTailReader(std::unique_ptr<platform::File> file, std::uint64_t left, std::string first_piece,
+                std::uint64_t offset, LogEncoding encoding)
+      : file_(std::move(file)),
+        left_(left),
+        piece_(std::move(first_piece)),
+        decoder_(offset, encoding),
+        truncated_(offset > 0) {}
+
+  std::unique_ptr<platform::File> file_;
+  std::uint64_t left_;  // bytes still to be read, at most
+  std::string piece_;   // read, not yet decoded
+  LogTextDecoder decoder_;
+  bool truncated_;
+  bool done_ = false;
+};
 
 }  // namespace rovendal::diagnostics

@@ -23,4 +23,31 @@ LogEncoding detect_log_encoding(std::string_view file_start, std::string_view by
 // is past recognising.
 std::string log_text(std::string_view bytes, std::uint64_t offset, LogEncoding encoding);
 
+// log_text() for bytes that arrive in pieces of any size: the pieces' texts, joined, are the text
+// of all the bytes at once. A character cut by the end of a piece waits for the next one.
+class LogTextDecoder {
+ public:
+  LogTextDecoder(std::uint64_t offset, LogEncoding encoding);
+
+  // Appends the text of the next bytes of the file to `text`.
+  void add(std::string_view bytes, std::string& text);
+  // Appends the text of what is left once the bytes have ended.
+  void finish(std::string& text);
+
+ private:
+  void decode(std::string_view bytes, bool at_end, std::string& text);
+  std::size_t decode_utf16(std::string_view bytes, bool at_end, std::string& text);
+  // Keeps of text[from, end) what log_text() keeps: nothing before the end of the first line of a
+  // tail, and no byte-order mark at the start of the file.
+  void trim_start(std::string& text, std::size_t from);
+
+  enum class FirstLine { kept, dropping, after_carriage_return };
+
+  std::uint64_t position_;  // the file offset of the first byte not decoded yet (carry_ included)
+  LogEncoding encoding_;
+  std::string carry_;  // bytes of a character that the last piece cut
+  FirstLine first_line_;
+  bool at_text_start_ = true;
+};
+
 }  // namespace rovendal::diagnostics

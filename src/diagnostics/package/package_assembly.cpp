@@ -5,18 +5,18 @@
 #include <fmt/format.h>
 
 #include "base/utf8.h"
-#include "diagnostics/zip/archive_names.h"
+#include "diagnostics/collection/job_inventory.h"
+#include "diagnostics/collection/limited_file_reader.h"
+#include "diagnostics/collection/log_reading.h"
+#include "diagnostics/package/partial_file.h"
+#include "diagnostics/package/streamed_entries.h"
 #include "diagnostics/report/diagnostic_json.h"
 #include "diagnostics/report/diagnostic_text.h"
 #include "diagnostics/report/installer_facts.h"
-#include "diagnostics/collection/job_inventory.h"
-#include "diagnostics/collection/log_reading.h"
-#include "diagnostics/package/partial_file.h"
-#include "diagnostics/redaction/redaction.h"
+#include "diagnostics/zip/archive_names.h"
 #include "diagnostics/zip/zip_archive_writer.h"
 #include "diagnostics/zip/zip_entry_name.h"
 #include "files/entry_checks.h"
-#include "files/plain_file_read.h"
 
 namespace rovendal::diagnostics {
 
@@ -35,51 +35,6 @@ std::string lower_ascii(std::string text) {
   }
   return text;
 }
-
-// One package being written.
-class PackageWriter {
- public:
-  PackageWriter(platform::FileSystem& files, ZipArchiveWriter& zip, SystemTime generated_at)
-      : files_(files), zip_(zip), generated_at_(generated_at) {}
-
-  ArchiveNames& names() { return names_; }
-
-  // Adds an entry that must be there: any failure aborts the package.
-  Result<void> add_required(std::string_view name, std::string_view data, SystemTime modified) {
-    return zip_add_entry(zip_, names_.unique(name), data, unix_seconds(modified));
-  }
-
-  // Reads a log as text, redacts it and adds it. A read failure is the caller's warning; a
-  // failure of the archive itself comes back as `archive_failure`, which aborts the package.
-  struct Outcome {
-    std::optional<Error> warning;
-    std::optional<Error> archive_failure;
-  };
-  Outcome add_file_entry(std::string_view name, const platform::WinPath& path) {
-    Result<TextTail> text = read_log_tail(files_, path);
-    if (!text.ok())
-      return Outcome{std::move(text).error(), std::nullopt};
-    const SystemTime modified = last_write_time(files_, path).value_or(generated_at_);
-    return added(zip_add_entry(zip_, names_.unique(name), redact_secrets(text->text),
-                               unix_seconds(modified)));
-  }
-
-  // An entry the writer refused (its name, its size) is that entry's problem; an output error
-  // leaves an archive that cannot be finished and aborts the package.
-  static Outcome added(Result<void> result) {
-    if (result.ok())
-      return Outcome{};
-    if (result.error().any_os_code() != 0 || result.error().has_kind(ErrorKind::io))
-      return Outcome{std::nullopt, std::move(result).error()};
-    return Outcome{std::move(result).error(), std::nullopt};
-  }
-
- private:
-  platform::FileSystem& files_;
-  ZipArchiveWriter& zip_;
-  SystemTime generated_at_;
-  ArchiveNames names_;
-};
 
 struct ArchivedLog {
   std::string name;
@@ -118,6 +73,186 @@ std::vector<ArchivedLog> newest_archived_logs(platform::FileSystem& files,
   return logs;
 }
 
+// One package being written: its entries, each kind by its own step, and the warnings they leave
+// for the end of the report's list. An error that a step answers aborts the package.
+class PackageWriter {
+ public:
+  PackageWriter(platform::FileSystem& files, ZipArchiveWriter& zip, SystemTime generated_at)
+      : files_(files), zip_(zip), generated_at_(generated_at) {}
+
+  // The tracker's log as the collection read it and, for a second-generation tracker, its newest
+  // archived logs.
+  Result<void> add_tracker_logs(const DiagnosticReport& report) {
+    const auto& tracker = report.rovendal;
+    if (!tracker)
+      return success();
+    ROVENDAL_TRY(
+        add_log_text("Rovendal/" + tracker->log_file_name, tracker->log_text, tracker->log_path));
+    if (tracker->generation != "v2")
+      return success();
+    for (const ArchivedLog& log :
+         newest_archived_logs(files_, tracker->installation_path.join("archive"))) {
+      if (!is_valid_utf8(log.name))
+        continue;
+      ROVENDAL_TRY(add_log_file(
+          "Rovendal/archive/" + sanitize_archive_name(log.name), log.path, [](const Error& error) {
+            return "Archived Rovendal log could not be included: " + error.text();
+          }));
+    }
+    return success();
+  }
+
+  // The primary game's log as the collection read it, then every game's log read again.
+  Result<void> add_game_logs(const DiagnosticReport& report) {
+    if (const auto& game = report.game)
+      ROVENDAL_TRY(add_log_text("Game/game.log.txt", game->log_text, game->log_path));
+    for (const GameLogEntry& log : report.game_logs) {
+      ROVENDAL_TRY(add_log_file(log.archive_path, log.path, [&log](const Error& error) {
+        return fmt::format("{} game log could not be included: {}", log.game, error.text());
+      }));
+    }
+    return success();
+  }
+
+  // The tracker settings file, byte for byte, unless it is a folder or any kind of link.
+  Result<void> add_tracker_settings(const DiagnosticEnvironment& environment) {
+    const auto& settings_path = environment.tracker_settings_path;
+    if (!settings_path)
+      return success();
+    Result<platform::Metadata> metadata = files_.metadata(*settings_path, false);
+    if (!metadata.ok() || metadata->type == platform::EntryType::directory ||
+        metadata->is_reparse_point)
+      return success();
+    Result<std::string> bytes = read_file_limited(files_, *settings_path, kTrackerSettingsLimit);
+    if (!bytes.ok()) {
+      warn("Tracker settings file could not be included: " + bytes.error().text());
+      return success();
+    }
+    return zip_add_entry(zip_, names_.unique("Rovendal/tracker-settings.json"), *bytes,
+                         modified_time(*settings_path));
+  }
+
+  Result<void> add_error_log(const DiagnosticEnvironment& environment) {
+    if (!is_regular_file(files_, environment.error_log_path))
+      return success();
+    return add_log_file("Installer/error.log", environment.error_log_path, [](const Error& error) {
+      return "Installer error log could not be included: " + error.text();
+    });
+  }
+
+  // Every stored job file, byte for byte; one that cannot be read is added to the report's skipped
+  // entries. Answers how many were included.
+  Result<std::uint64_t> add_job_files(DiagnosticReport& report) {
+    std::uint64_t included = 0;
+    std::vector<SkippedEntry> read_failures;
+    const auto unreadable = [&read_failures](const JobFile& file, const Error& error) {
+      read_failures.push_back(
+          {utf8_lossy(file.source_path.text()), "could not be read: " + error.text()});
+    };
+    for (JobLocation& location : report.jobs.locations) {
+      for (JobFile& file : location.files) {
+        Result<LimitedFileReader> reader =
+            LimitedFileReader::open(files_, file.source_path, kJobFileSizeLimit);
+        if (!reader.ok()) {
+          unreadable(file, reader.error());
+          continue;
+        }
+        // The report shows the name the file really has in the package.
+        file.archive_path = names_.unique(file.archive_path);
+        ROVENDAL_ASSIGN_OR_RETURN(
+            std::optional<Error> failed,
+            zip_add_file_bytes(zip_, file.archive_path, *reader,
+                               unix_seconds(file.modified_time.value_or(generated_at_))));
+        if (failed) {
+          unreadable(file, *failed);
+          continue;
+        }
+        ++included;
+      }
+    }
+    if (!read_failures.empty()) {
+      warn(fmt::format("{} job file(s) could not be read", read_failures.size()));
+      for (SkippedEntry& entry : read_failures)
+        add_skipped(report.jobs, std::move(entry));
+    }
+    return included;
+  }
+
+  // Completes the report's warnings: the stale-log choice first, what the entries left at the end.
+  void complete_warnings(DiagnosticReport& report, bool continue_with_stale_logs) {
+    if (names_.renamed() > 0) {
+      warn(fmt::format(
+          "{} file(s) were stored under a changed name because another file had the same name in "
+          "the package",
+          names_.renamed()));
+    }
+    std::vector<std::string>& warnings = report.warnings;
+    if (continue_with_stale_logs && (report.tracker_log_stale || report.game_log_stale)) {
+      warnings.insert(warnings.begin(),
+                      "User continued with logs older than the recommended 20-minute window");
+    }
+    warnings.insert(warnings.end(), tail_warnings_.begin(), tail_warnings_.end());
+  }
+
+  // Both reports, from the report in its final state.
+  Result<void> add_reports(const DiagnosticReport& report, const DiagnosticEnvironment& environment,
+                           const platform::WinPath& destination, bool continue_with_stale_logs) {
+    const std::string result_word = overall_result(report.failures, report.warnings);
+    const InstallerFacts installer = installer_facts(environment);
+    const std::int64_t generated = unix_seconds(generated_at_);
+    ROVENDAL_TRY(
+        zip_add_entry(zip_, names_.unique("diagnostic.txt"),
+                      write_diagnostic_text(report, installer, result_word, report.failures,
+                                            report.warnings, destination, continue_with_stale_logs),
+                      generated));
+    return zip_add_entry(
+        zip_, names_.unique("diagnostic.json"),
+        write_diagnostic_json(report, installer, destination, continue_with_stale_logs), generated);
+  }
+
+ private:
+  void warn(std::string text) { tail_warnings_.push_back(std::move(text)); }
+
+  std::int64_t modified_time(const platform::WinPath& path) {
+    return unix_seconds(last_write_time(files_, path).value_or(generated_at_));
+  }
+
+  // A log text the collection read, redacted; any failure aborts.
+  Result<void> add_log_text(std::string_view name, std::string_view text,
+                            const platform::WinPath& path) {
+    return zip_add_redacted_text(zip_, names_.unique(name), text, modified_time(path));
+  }
+
+  // A log read again from its file, redacted. A file that cannot be read, or an entry the writer
+  // refuses (its name, its size), is a warning; an output error leaves an archive that cannot be
+  // finished and aborts the package.
+  template <typename Warning>
+  Result<void> add_log_file(std::string_view name, const platform::WinPath& path,
+                            const Warning& warning) {
+    Result<LogTailReader> log = LogTailReader::open(files_, path);
+    if (!log.ok()) {
+      warn(warning(log.error()));
+      return success();
+    }
+    const std::int64_t modified = modified_time(path);
+    Result<std::optional<Error>> added =
+        zip_add_log_tail(zip_, names_.unique(name), *log, modified);
+    if (!added.ok() && (added.error().any_os_code() != 0 || added.error().has_kind(ErrorKind::io)))
+      return std::move(added).error();
+    if (!added.ok())
+      warn(warning(added.error()));
+    else if (*added)
+      warn(warning(**added));
+    return success();
+  }
+
+  platform::FileSystem& files_;
+  ZipArchiveWriter& zip_;
+  SystemTime generated_at_;
+  ArchiveNames names_;
+  std::vector<std::string> tail_warnings_;
+};
+
 // Everything between creating the partial file and finishing the archive. An error aborts.
 Result<std::uint64_t> write_entries(platform::FileSystem& files, ZipArchiveWriter& zip,
                                     DiagnosticReport& report,
@@ -125,110 +260,13 @@ Result<std::uint64_t> write_entries(platform::FileSystem& files, ZipArchiveWrite
                                     const platform::WinPath& destination,
                                     bool continue_with_stale_logs) {
   PackageWriter writer(files, zip, report.generated_at);
-  std::vector<std::string>& warnings = report.warnings;
-  std::vector<std::string> tail_warnings;
-  const auto warn = [&](std::string text) { tail_warnings.push_back(std::move(text)); };
-
-  if (const auto& tracker = report.rovendal) {
-    const SystemTime modified =
-        last_write_time(files, tracker->log_path).value_or(report.generated_at);
-    ROVENDAL_TRY(writer.add_required("Rovendal/" + tracker->log_file_name,
-                                     redact_secrets(tracker->log_text), modified));
-    if (tracker->generation == "v2") {
-      for (const ArchivedLog& log :
-           newest_archived_logs(files, tracker->installation_path.join("archive"))) {
-        if (!is_valid_utf8(log.name))
-          continue;
-        auto outcome =
-            writer.add_file_entry("Rovendal/archive/" + sanitize_archive_name(log.name), log.path);
-        if (outcome.archive_failure)
-          return std::move(*outcome.archive_failure);
-        if (outcome.warning)
-          warn("Archived Rovendal log could not be included: " + outcome.warning->text());
-      }
-    }
-  }
-  if (const auto& game = report.game) {
-    const SystemTime modified =
-        last_write_time(files, game->log_path).value_or(report.generated_at);
-    ROVENDAL_TRY(
-        writer.add_required("Game/game.log.txt", redact_secrets(game->log_text), modified));
-  }
-  for (const GameLogEntry& log : report.game_logs) {
-    auto outcome = writer.add_file_entry(log.archive_path, log.path);
-    if (outcome.archive_failure)
-      return std::move(*outcome.archive_failure);
-    if (outcome.warning)
-      warn(fmt::format("{} game log could not be included: {}", log.game, outcome.warning->text()));
-  }
-  if (const auto& settings_path = environment.tracker_settings_path) {
-    Result<platform::Metadata> metadata = files.metadata(*settings_path, false);
-    if (metadata.ok() && metadata->type != platform::EntryType::directory &&
-        !metadata->is_reparse_point) {
-      Result<std::string> bytes = read_file_limited(files, *settings_path, kTrackerSettingsLimit);
-      if (!bytes.ok()) {
-        warn("Tracker settings file could not be included: " + bytes.error().text());
-      } else {
-        const SystemTime modified =
-            last_write_time(files, *settings_path).value_or(report.generated_at);
-        ROVENDAL_TRY(writer.add_required("Rovendal/tracker-settings.json", *bytes, modified));
-      }
-    }
-  }
-  if (is_regular_file(files, environment.error_log_path)) {
-    auto outcome = writer.add_file_entry("Installer/error.log", environment.error_log_path);
-    if (outcome.archive_failure)
-      return std::move(*outcome.archive_failure);
-    if (outcome.warning)
-      warn("Installer error log could not be included: " + outcome.warning->text());
-  }
-
-  std::uint64_t job_files_included = 0;
-  std::vector<SkippedEntry> read_failures;
-  for (JobLocation& location : report.jobs.locations) {
-    for (JobFile& file : location.files) {
-      Result<std::string> bytes = read_file_limited(files, file.source_path, kJobFileSizeLimit);
-      if (!bytes.ok()) {
-        read_failures.push_back(
-            {utf8_lossy(file.source_path.text()), "could not be read: " + bytes.error().text()});
-        continue;
-      }
-      // The report shows the name the file really has in the package.
-      file.archive_path = writer.names().unique(file.archive_path);
-      ROVENDAL_TRY(zip_add_entry(zip, file.archive_path, *bytes,
-                                 unix_seconds(file.modified_time.value_or(report.generated_at))));
-      ++job_files_included;
-    }
-  }
-  if (!read_failures.empty()) {
-    warn(fmt::format("{} job file(s) could not be read", read_failures.size()));
-    for (SkippedEntry& entry : read_failures)
-      add_skipped(report.jobs, std::move(entry));
-  }
-  if (writer.names().renamed() > 0) {
-    warn(
-        fmt::format("{} file(s) were stored under a changed name because another file had the "
-                    "same name in the package",
-                    writer.names().renamed()));
-  }
-
-  if (continue_with_stale_logs && (report.tracker_log_stale || report.game_log_stale)) {
-    warnings.insert(warnings.begin(),
-                    "User continued with logs older than the recommended 20-minute window");
-  }
-  warnings.insert(warnings.end(), tail_warnings.begin(), tail_warnings.end());
-
-  const std::string result_word = overall_result(report.failures, warnings);
-  const InstallerFacts installer = installer_facts(environment);
-  ROVENDAL_TRY(
-      writer.add_required("diagnostic.txt",
-                          write_diagnostic_text(report, installer, result_word, report.failures,
-                                                warnings, destination, continue_with_stale_logs),
-                          report.generated_at));
-  ROVENDAL_TRY(writer.add_required(
-      "diagnostic.json",
-      write_diagnostic_json(report, installer, destination, continue_with_stale_logs),
-      report.generated_at));
+  ROVENDAL_TRY(writer.add_tracker_logs(report));
+  ROVENDAL_TRY(writer.add_game_logs(report));
+  ROVENDAL_TRY(writer.add_tracker_settings(environment));
+  ROVENDAL_TRY(writer.add_error_log(environment));
+  ROVENDAL_ASSIGN_OR_RETURN(const std::uint64_t job_files_included, writer.add_job_files(report));
+  writer.complete_warnings(report, continue_with_stale_logs);
+  ROVENDAL_TRY(writer.add_reports(report, environment, destination, continue_with_stale_logs));
   return job_files_included;
 }
 
@@ -252,17 +290,13 @@ nlohmann::ordered_json to_json(const DiagnosticPackageResult& result) {
 
 Result<std::string> read_file_limited(platform::FileSystem& files, const platform::WinPath& path,
                                       std::uint64_t limit) {
-  PlainFileRead read = read_plain_file(files, path, limit + 1);
-  if (!read.opened) {
-    Error error(fmt::format("open {}", utf8_lossy(path.text())));
-    error.caused_by(std::move(*read.error));
-    return error;
+  ROVENDAL_ASSIGN_OR_RETURN(LimitedFileReader reader, LimitedFileReader::open(files, path, limit));
+  std::string bytes;
+  while (true) {
+    ROVENDAL_ASSIGN_OR_RETURN(const bool more, reader.next(bytes));
+    if (!more)
+      return bytes;
   }
-  if (read.outcome != PlainFileRead::Outcome::bytes)
-    return std::move(*read.error);
-  if (read.size > limit || read.bytes.size() > limit)
-    return Error(fmt::format("file is larger than {} bytes", limit));
-  return std::move(read.bytes);
 }
 
 Result<DiagnosticPackageResult> build_diagnostic_package(platform::FileSystem& files,

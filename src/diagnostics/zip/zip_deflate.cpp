@@ -51,8 +51,8 @@ std::optional<DeflatedBytes> RawDeflater::deflate_if_shorter(std::string_view da
   return DeflatedBytes{std::move(out), size};
 }
 
-std::uint32_t zip_crc32(std::string_view data) {
-  return libdeflate_crc32(0, data.data(), data.size());
+std::uint32_t zip_crc32(std::string_view data, std::uint32_t before) {
+  return libdeflate_crc32(before, data.data(), data.size());
 }
 
 }  // namespace rovendal::diagnostics

@@ -35,7 +35,7 @@ class RawDeflater {
 };
 
 // The CRC-32 of ZIP (ISO 3309 / ITU-T V.42: reflected, initial value all ones, final complement);
-// 0 for no bytes.
-std::uint32_t zip_crc32(std::string_view data);
+// 0 for no bytes. Given the CRC of the bytes before `data`, the CRC of both together.
+std::uint32_t zip_crc32(std::string_view data, std::uint32_t before = 0);
 
 }  // namespace rovendal::diagnostics

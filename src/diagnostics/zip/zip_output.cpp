@@ -26,4 +26,15 @@ Result<void> ZipOutput::flush() {
   return written;
 }
 
+Result<void> ZipOutput::seek(std::uint64_t offset) {
+  ROVENDAL_TRY(flush());
+  ROVENDAL_TRY(file_->seek(offset));
+  return success();
+}
+
+Result<void> ZipOutput::truncate(std::uint64_t size) {
+  ROVENDAL_TRY(flush());
+  return file_->truncate(size);
+}
+
 }  // namespace rovendal::diagnostics

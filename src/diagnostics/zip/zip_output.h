@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,10 @@ class ZipOutput {
 
   Result<void> write(std::string_view bytes);
   Result<void> flush();
+  // Flushes, then moves the file position (where the next write lands) to `offset`.
+  Result<void> seek(std::uint64_t offset);
+  // Flushes, then cuts the file to `size` bytes; the position stays.
+  Result<void> truncate(std::uint64_t size);
   // The file, with whatever is still buffered dropped: call flush() first.
   std::unique_ptr<platform::File> release() { return std::move(file_); }
 
