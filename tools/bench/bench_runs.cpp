@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 extern char** environ;
 
@@ -28,6 +30,13 @@ std::vector<double> seconds_of(const std::vector<Run>& runs) {
   return seconds;
 }
 
+std::vector<double> cpu_seconds_of(const std::vector<Run>& runs) {
+  std::vector<double> seconds;
+  for (const Run& run : runs)
+    seconds.push_back(run.cpu_seconds);
+  return seconds;
+}
+
 long peak_of(const std::vector<Run>& runs) {
   long peak = 0;
   for (const Run& run : runs)
@@ -37,9 +46,9 @@ long peak_of(const std::vector<Run>& runs) {
 
 void print_side(const std::string& name, const std::vector<Run>& runs) {
   const std::vector<double> seconds = seconds_of(runs);
-  std::printf("  %-28s median %8.3f s  (min %.3f, max %.3f)  peak memory %6.1f MiB\n", name.c_str(),
-              median(seconds), *std::min_element(seconds.begin(), seconds.end()),
-              *std::max_element(seconds.begin(), seconds.end()),
+  std::printf("  %-28s median %8.3f s  (min %.3f, max %.3f)  CPU %8.3f s  peak memory %6.1f MiB\n",
+              name.c_str(), median(seconds), *std::min_element(seconds.begin(), seconds.end()),
+              *std::max_element(seconds.begin(), seconds.end()), median(cpu_seconds_of(runs)),
               static_cast<double>(peak_of(runs)) / 1024.0);
 }
 
@@ -61,7 +70,7 @@ std::string peak_memory_runner() {
 bool read_runner_figures(const std::string& path, Run& run) {
   bool read = false;
   if (FILE* in = std::fopen(path.c_str(), "r")) {
-    read = std::fscanf(in, "%ld %lf", &run.peak_kib, &run.seconds) == 2;
+    read = std::fscanf(in, "%ld %lf %lf", &run.peak_kib, &run.seconds, &run.cpu_seconds) == 3;
     std::fclose(in);
   }
   std::remove(path.c_str());
@@ -96,6 +105,7 @@ Run time_process(const std::vector<std::string>& measured_arguments,
   posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
   posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
   pid_t pid = 0;
+  const auto started = std::chrono::steady_clock::now();
   const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(to_child[0]);
@@ -111,8 +121,14 @@ Run time_process(const std::vector<std::string>& measured_arguments,
   }
   close(to_child[1]);
   char buffer[4096];
-  for (ssize_t n; (n = read(from_child[0], buffer, sizeof buffer)) > 0;)
-    run.output.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(from_child[0], buffer, sizeof buffer)) > 0;) {
+    const double at =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const std::string_view piece(buffer, static_cast<std::size_t>(n));
+    for (std::size_t lines = std::count(piece.begin(), piece.end(), '\n'); lines > 0; --lines)
+      run.line_seconds.push_back(at);
+    run.output.append(piece);
+  }
   close(from_child[0]);
   if (spawned != 0)
     return Run::failed();
@@ -130,10 +146,13 @@ void report(const std::string& title, const std::string& name_a, const std::stri
   std::printf("%s, %zu runs each, in turn:\n", title.c_str(), a.size());
   print_side(name_a, a);
   print_side(name_b, b);
-  std::printf("  ratio of medians %.2f; pairwise ratios: median %.2f (min %.2f, max %.2f)\n",
-              median(seconds_of(a)) / median(seconds_of(b)), median(ratios),
-              *std::min_element(ratios.begin(), ratios.end()),
-              *std::max_element(ratios.begin(), ratios.end()));
+  std::printf(
+      "  ratio of medians: wall %.2f, CPU %.2f; pairwise wall ratios: median %.2f (min %.2f, "
+      "max %.2f)\n",
+      median(seconds_of(a)) / median(seconds_of(b)),
+      median(cpu_seconds_of(a)) / median(cpu_seconds_of(b)), median(ratios),
+      *std::min_element(ratios.begin(), ratios.end()),
+      *std::max_element(ratios.begin(), ratios.end()));
   std::fflush(stdout);
 }
 
