@@ -93,9 +93,12 @@ Result<OperationLock> acquire_operation_lock(platform::Machine& machine,
   }
   crash_point("lock.after_take");
   // Whatever the file held belonged to a holder that has ended; it was emptied when locked.
+  // The id is not flushed to disk: the lock held on the file is what excludes, the id only tells
+  // who holds it, and the lock ends with the process. After a power cut the id may be lost, and a
+  // file without one is taken as a stale lock, which is what it then is. A flush would make every
+  // start of a locking mode wait for the disk.
   const std::string content = std::to_string(machine.processes().current_process_id()) + "\n";
   ROVENDAL_TRY(handle->write_all(content));
-  ROVENDAL_TRY(handle->sync());
   crash_point("lock.after_write");
   return OperationLock(files, lock_path, std::move(handle));
 }

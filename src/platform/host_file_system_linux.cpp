@@ -144,6 +144,11 @@ class HostFileSystem final : public FileSystem {
   Result<void> create_directories(const WinPath& path) override {
     ROVENDAL_ASSIGN_OR_RETURN(HostLocation location, paths_.locate(path));
     std::string host = location.drive_folder;
+    struct stat found;
+    // A folder that is already there answers at once (every start of the program makes sure of
+    // the machine's standard folders); a stat follows links as the creation below would.
+    if (stat(location.path().c_str(), &found) == 0 && S_ISDIR(found.st_mode))
+      return success();
     for (const std::string& name : location.names) {
       if (host.back() != '/')
         host += '/';
@@ -267,7 +272,10 @@ class HostFileSystem final : public FileSystem {
           locked.st_ino != current.st_ino) {
         continue;
       }
-      if (ftruncate(descriptor, 0) != 0)
+      // Only a file left with content is emptied. ext4 writes out at close what follows a
+      // truncation, so truncating an empty file would cost each lock a disk write (and the
+      // freeing of that block when the lock file goes) for content that is never read from disk.
+      if (locked.st_size != 0 && ftruncate(descriptor, 0) != 0)
         return last_host_error();
       return file;
     }

@@ -230,11 +230,20 @@ class HostRegistry final : public Registry {
 };
 
 // Empties the hive's trash of trees a crash left behind, under the hive's lock so no other
-// process is deleting into it at the same time.
+// process is deleting into it at the same time. The folder itself stays: every start of the
+// program opens the machine, and taking an empty folder away only to make it again costs each
+// start a folder's deletion and creation on disk.
 Result<void> empty_trash(const std::string& registry_folder, const std::string& hive) {
   ROVENDAL_ASSIGN_OR_RETURN(HostFileLock lock,
                             lock_hive(registry_folder + "/" + hive + ".lock", true));
   const std::string trash = registry_folder + "/" + hive + ".trash";
+  Result<void> emptied = empty_host_folder(trash);
+  if (emptied.ok())
+    return emptied;
+  // No trash yet, or something other than a folder in its place (a link goes as a link).
+  const int error = emptied.error().os_code();
+  if (error != ENOENT && error != ELOOP && error != ENOTDIR)
+    return emptied;
   Result<void> removed = remove_host_tree(trash);
   if (!removed.ok() && removed.error().os_code() != ENOENT)
     return removed;

@@ -12,4 +12,9 @@ namespace rovendal::platform {
 // itself is deleted as such.
 Result<void> remove_host_tree(const std::string& host_path);
 
+// Deletes everything inside the host folder `host_path` and keeps the folder, with the same care
+// as remove_host_tree. A link at `host_path` is not entered: that fails with ELOOP (or ENOTDIR),
+// as does anything but a folder.
+Result<void> empty_host_folder(const std::string& host_path);
+
 }  // namespace rovendal::platform

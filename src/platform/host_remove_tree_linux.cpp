@@ -89,4 +89,11 @@ Result<void> remove_host_tree(const std::string& host_path) {
   return outcome;
 }
 
+Result<void> empty_host_folder(const std::string& host_path) {
+  const int folder = open(host_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0)
+    return last_host_error();
+  return empty_folder(folder);
+}
+
 }  // namespace rovendal::platform

@@ -316,7 +316,7 @@ TEST_F(PackageAssembly, LongLogsAreStoredAsRedactingThemWholeWould) {
                 {"Game/game.log.txt", game},
                 {"Game/Euro Truck Simulator 2/game.log.txt", game}};
   for (const auto& [entry, path] : stored) {
-    Result<tracker::TextTail> tail = read_log_tail(m_.files(), platform::WinPath(path));
+    Result<TextTail> tail = read_log_tail(m_.files(), platform::WinPath(path));
     ASSERT_TRUE(tail.ok()) << path;
     const std::string expected = redact_secrets(tail->text);
     EXPECT_GT(expected.size(), log.size() / 2) << entry;

@@ -355,6 +355,7 @@ TEST_F(FileSystemTest, CreatesFoldersOneOrManyAtATime) {
 
   write_file("C:\\a\\file", "x");
   EXPECT_FALSE(files().create_directories(WinPath("C:\\a\\file\\below")).ok());
+  EXPECT_FALSE(files().create_directories(WinPath("C:\\A\\FILE")).ok());  // a file, not a folder
   // Drives are not made up on the way.
   EXPECT_FALSE(files().create_directories(WinPath("Q:\\folder")).ok());
   ASSERT_TRUE(files().sync_directory(WinPath("C:\\a")).ok());

@@ -1,6 +1,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "machine_fixture.h"
 #include "platform/registry_key_path.h"
 
@@ -8,6 +11,7 @@ namespace rovendal::platform {
 namespace {
 
 using testing::MachineTest;
+using testing::read_host;
 
 constexpr RegistryView k64 = RegistryView::view64;
 constexpr RegistryView k32 = RegistryView::view32;
@@ -209,6 +213,57 @@ TEST_F(RegistryTest, DeletingAKeyTreeTakesEverythingBelow) {
 
   ASSERT_TRUE(registry().delete_value(Hive::current_user, "Software\\Keep", "V", k64).ok());
   EXPECT_TRUE(registry().value_names(Hive::current_user, "Software\\Keep", k64)->empty());
+}
+
+// What a deletion that a crash cut off leaves in a hive's trash, and what someone may plant there.
+struct TrashLeftover {
+  const char* name;
+  // Fills the trash folder `trash`; `outside` is a folder beyond the machine that must stay as it
+  // is.
+  void (*leave)(const std::string& trash, const std::string& outside);
+};
+
+TEST_F(RegistryTest, OpeningEmptiesTheTrashOfCrashedDeletions) {
+  const TrashLeftover leftovers[] = {
+      {"nothing", [](const std::string&, const std::string&) {}},
+      {"no trash folder",
+       [](const std::string& trash, const std::string&) { std::filesystem::remove_all(trash); }},
+      {"a deleted tree with values",
+       [](const std::string& trash, const std::string&) {
+         std::filesystem::create_directories(trash + "/4242-0/Sub/Deeper");
+         std::ofstream(trash + "/4242-0/Sub/.values.json") << "{}";
+         std::ofstream(trash + "/4242-1") << "a stray file";
+       }},
+      {"a link to a folder outside",
+       [](const std::string& trash, const std::string& outside) {
+         std::filesystem::remove_all(trash);
+         std::filesystem::create_directory_symlink(outside, trash);
+       }},
+      {"a link inside to a folder outside",
+       [](const std::string& trash, const std::string& outside) {
+         std::filesystem::create_directory_symlink(outside, trash + "/4242-0");
+       }},
+  };
+  for (const TrashLeftover& leftover : leftovers) {
+    SCOPED_TRACE(leftover.name);
+    test_support::TempFolder outside("rovendal-outside");
+    outside.write("keep.txt", "kept");
+    for (const char* hive : {"HKLM", "HKU"})
+      leftover.leave(root_.path() + "/registry/" + hive + ".trash", outside.path());
+    reopen();
+    for (const char* hive : {"HKLM", "HKU"}) {
+      const std::string trash = root_.path() + "/registry/" + hive + ".trash";
+      ASSERT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(trash))) << hive;
+      EXPECT_TRUE(std::filesystem::is_empty(trash)) << hive;
+    }
+    EXPECT_EQ(read_host(outside.path() + "/keep.txt"), "kept");
+    // Deleting goes on working through the trash.
+    for (Hive hive : {Hive::local_machine, Hive::current_user}) {
+      ASSERT_TRUE(registry().set_value(hive, kKey, "v", RegistryValue::dword(1), k64).ok());
+      ASSERT_TRUE(registry().delete_key_tree(hive, kKey, k64).ok());
+      EXPECT_FALSE(*registry().key_exists(hive, kKey, k64));
+    }
+  }
 }
 
 TEST_F(RegistryTest, ConcurrentWritersInSeveralProcessesLoseNoValue) {

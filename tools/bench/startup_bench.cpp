@@ -1,15 +1,19 @@
 // How long a window-less start takes: `rovendal-installer --background` on an empty machine
 // (Windows set up, nothing of ours installed, so it ends at once) beside an empty program linked
 // with libcurl and OpenSSL, run in turn. The emulated machine is set up before each run and
-// outside the timing: creating Windows' own folders and registry is no part of a start.
+// outside the timing: creating Windows' own folders and registry is no part of a start. Prints each
+// side's wall and CPU time (user + system), their ratios, and the machine's load while it ran: on a
+// busy machine every start is slower, and the ratio is the figure to read.
 //
 //   rovendal-bench-startup [--runs N] [--installer PATH]
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,19 @@
 #include "platform/machine.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The load averages over 1, 5 and 15 minutes, as the system gives them.
+std::string load_averages() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  if (!(in >> one >> five >> fifteen))
+    return "unknown";
+  return one + ", " + five + ", " + fifteen;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   int runs = 20;
@@ -53,6 +70,7 @@ int main(int argc, char** argv) {
     }
   }
   fs::remove_all(root);
+  std::printf("load averages (1, 5, 15 minutes) after the runs: %s\n", load_averages().c_str());
   rovendal::bench::report("window-less start (--background, empty machine)", "installer",
                           "empty program, curl + OpenSSL", program, baseline);
   return 0;
