@@ -8,6 +8,7 @@
 #include "base/crash_point.h"
 #include "base/http_get.h"
 #include "base/sha256.h"
+#include "files/batch_writer.h"
 #include "files/installer_location.h"
 #include "files/remove_path.h"
 #include "files/reparse_guard.h"
@@ -23,9 +24,9 @@ Error larger_than_declared(const ManifestFile& file) {
   return Error("Downloaded file is larger than declared size for " + file.filename);
 }
 
-// The staged file, hash and count of one download while its body arrives. Each received chunk is
-// counted and cut off at the declared size, then hashed and written straight from the HTTP
-// client's buffer, as it arrives: no copy of its own, no allocation per chunk.
+// The staged file, hash and count of one download while its body arrives. The body is counted
+// and cut off here, as it arrives; a writer of its own hashes and writes it in larger batches,
+// which overlaps with the transfer.
 class StagedDownload {
  public:
   StagedDownload(platform::FileSystem& files, const platform::WinPath& path,
@@ -37,22 +38,24 @@ class StagedDownload {
   Result<void> begin(const HttpHead& head) {
     if (head.content_length && *head.content_length > file_.size)
       return larger_than_declared(file_);
+    writer_.reset();
     out_.reset();
+    pending_.clear();
+    pending_.reserve(batch_room());
     ROVENDAL_TRY(open());
     received_ = 0;
     return success();
   }
 
-  Result<void> receive(std::string_view chunk) {
+  Result<void> receive(std::string_view piece) {
     if (!out_)
       return Error("Download body arrived before its head");
-    if (received_ > std::numeric_limits<std::uint64_t>::max() - chunk.size())
+    if (received_ > std::numeric_limits<std::uint64_t>::max() - piece.size())
       return Error("Downloaded file size overflow");
-    received_ += chunk.size();
+    received_ += piece.size();
     if (received_ > file_.size)
       return larger_than_declared(file_);
-    digest_.update(chunk);
-    ROVENDAL_TRY(out_->write_all(chunk));
+    ROVENDAL_TRY(write(piece));
     if (progress_ == nullptr || !*progress_)
       return success();
     return (*progress_)(
@@ -65,16 +68,53 @@ class StagedDownload {
     if (!out_) {
       ROVENDAL_TRY(open());
     }
+    ROVENDAL_TRY(flush());
+    auto written = writer_->finish();
+    writer_.reset();
+    ROVENDAL_TRY(written);
     ROVENDAL_TRY(verify_download(file_.filename, file_.size, file_.checksum, received_,
                                  digest_.hex_digest()));
     return syncs.add(std::move(out_));
   }
 
  private:
-  // The file, emptied, and a fresh digest.
+  // Chunks arrive a few kilobytes at a time; they reach the writer in larger batches.
+  static constexpr std::size_t kWriteBatch = 1 << 20;
+
+  // A batch's room: a whole batch, or the declared size when smaller (no more is ever accepted),
+  // so a small file does not take and give back a batch's worth of memory.
+  std::size_t batch_room() const {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(kWriteBatch, file_.size));
+  }
+
+  // The file, emptied, and its writer, which hashes each batch right before writing it.
   Result<void> open() {
     ROVENDAL_ASSIGN_OR_RETURN(out_, files_.open(path_, platform::OpenMode::create_or_truncate));
     digest_ = Sha256();
+    ROVENDAL_ASSIGN_OR_RETURN(writer_, BatchWriter::start(*out_, [this](std::string_view batch) {
+                                digest_.update(batch);
+                              }));
+    return success();
+  }
+
+  // Fills the batch up to its room and hands it on when full, so no batch ever grows.
+  Result<void> write(std::string_view piece) {
+    while (!piece.empty()) {
+      const std::size_t take = std::min(piece.size(), kWriteBatch - pending_.size());
+      pending_.append(piece.substr(0, take));
+      piece.remove_prefix(take);
+      if (pending_.size() == kWriteBatch) {
+        ROVENDAL_TRY(flush());
+      }
+    }
+    return success();
+  }
+
+  Result<void> flush() {
+    if (pending_.empty())
+      return success();
+    ROVENDAL_TRY(writer_->write(pending_));
+    pending_.reserve(batch_room());
     return success();
   }
 
@@ -84,8 +124,11 @@ class StagedDownload {
   const ProgressReporter* progress_;
   DownloadPosition position_;
   std::unique_ptr<platform::File> out_;
-  Sha256 digest_;
+  Sha256 digest_;  // updated on the writer's thread until the writer has finished
+  // Declared after the file and the digest, so that it goes first and is done with them.
+  std::unique_ptr<BatchWriter> writer_;
   std::uint64_t received_ = 0;
+  ByteBuffer pending_;
 };
 
 }  // namespace
@@ -143,7 +186,7 @@ Result<void> download_release_file(const HttpClient& client, const NetworkConfig
   StagedDownload download(files, staged_path, file, progress, position);
   ROVENDAL_TRY(get_with_retry(
       client, url.serialize(), std::numeric_limits<std::uint64_t>::max(),
-      [&download](std::string_view chunk) { return download.receive(chunk); },
+      [&download](std::string_view piece) { return download.receive(piece); },
       [&download](const HttpHead& head) { return download.begin(head); }));
   ROVENDAL_TRY(download.finish(syncs));
   crash_point("download.after_file");
