@@ -2,6 +2,7 @@
 
 #include "base/utf8.h"
 #include "files/file_chunks.h"
+#include "files/plain_file_read.h"
 
 namespace rovendal {
 
@@ -18,18 +19,19 @@ Result<std::string> read_file_capped(platform::FileSystem& files, const platform
     return refused();
   if (!follow && (metadata.is_reparse_point || metadata.type != platform::EntryType::file))
     return refused();
-  ROVENDAL_ASSIGN_OR_RETURN(
-      auto file,
-      files.open(path, follow ? platform::OpenMode::read : platform::OpenMode::read_no_follow));
-  if (!follow) {
+  std::unique_ptr<platform::File> file;
+  if (follow) {
+    ROVENDAL_ASSIGN_OR_RETURN(file, files.open(path, platform::OpenMode::read));
+  } else {
+    OpenedPlainFile opened = open_plain_file(files, path);
+    if (!opened.file)
+      return std::move(*opened.error);
     // Whatever was opened must still be the file examined above, not one swapped in since.
-    auto opened_size = file->size();
-    if (!opened_size.ok() || *opened_size != metadata.size) {
-      (void)file->close();
-      if (!opened_size.ok())
-        return std::move(opened_size).error();
+    if (opened.size != metadata.size) {
+      (void)opened.file->close();
       return refused();
     }
+    file = std::move(opened.file);
   }
   // One byte past the cap is enough to tell that the file grew after the size check.
   const std::uint64_t limit = cap == UINT64_MAX ? cap : cap + 1;

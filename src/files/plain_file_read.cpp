@@ -1,7 +1,5 @@
 #include "files/plain_file_read.h"
 
-#include "files/file_chunks.h"
-
 namespace rovendal {
 
 namespace {
@@ -43,27 +41,55 @@ PlainFileRead classify_open_failure(platform::FileSystem& files, const platform:
 
 }  // namespace
 
+OpenedPlainFile open_plain_file(platform::FileSystem& files, const platform::WinPath& path) {
+  OpenedPlainFile opened;
+  auto file = files.open(path, platform::OpenMode::read_no_follow);
+  if (!file.ok()) {
+    opened.error = std::move(file).error();
+    return opened;
+  }
+  opened.opened = true;
+  auto size = (*file)->size();
+  if (!size.ok()) {
+    opened.error = std::move(size).error();
+    return opened;
+  }
+  opened.size = *size;
+  opened.file = std::move(file).value();
+  return opened;
+}
+
 PlainFileRead read_plain_file(platform::FileSystem& files, const platform::WinPath& path,
                               std::uint64_t read_limit) {
-  auto opened = files.open(path, platform::OpenMode::read_no_follow);
-  if (!opened.ok())
-    return classify_open_failure(files, path, std::move(opened).error());
-  std::unique_ptr<platform::File> file = std::move(opened).value();
+  OpenedPlainFile opened = open_plain_file(files, path);
+  if (!opened.opened)
+    return classify_open_failure(files, path, std::move(*opened.error));
+  if (!opened.file)
+    return failed(std::move(*opened.error));
 
   PlainFileRead read;
-  auto size = file->size();
-  if (!size.ok())
-    return failed(std::move(size).error());
-  read.size = *size;
-
-  auto bytes = read_up_to(*file, read_limit);
+  read.size = opened.size;
+  auto bytes = read_up_to(*opened.file, read_limit);
   if (!bytes.ok())
     return failed(std::move(bytes).error());
   read.bytes = std::move(bytes).value();
-  (void)file->close();
+  (void)opened.file->close();
   read.outcome = PlainFileRead::Outcome::bytes;
   read.opened = true;
   return read;
+}
+
+Result<FilePieces> open_plain_file_pieces(platform::FileSystem& files,
+                                          const platform::WinPath& path, std::uint64_t limit,
+                                          const std::function<Error()>& too_large) {
+  OpenedPlainFile opened = open_plain_file(files, path);
+  if (!opened.opened)
+    return open_failure(path, std::move(*opened.error));
+  if (!opened.file)
+    return std::move(*opened.error);
+  if (opened.size > limit)
+    return too_large();
+  return FilePieces::start(std::move(opened.file), limit);
 }
 
 }  // namespace rovendal

@@ -134,6 +134,24 @@ TEST_F(PackageAssembly, AJobFileThatVanishedIsSkippedWithAWarning) {
       << entries["diagnostic.txt"];
 }
 
+// The inventory measured the file; the package measures the file it opens again.
+TEST_F(PackageAssembly, AJobFileThatGrewPastTheLimitIsSkippedWithItsSize) {
+  const DiagnosticEnvironment environment = diagnostic_environment(m_.machine(), NetworkConfig{});
+  DiagnosticReport report = collect_diagnostics(m_.machine(), environment);
+  const std::string grown = at(kJobs, "active\\job-1.json");
+  std::filesystem::resize_file(host(grown), 16 * 1024 * 1024 + 1);
+  auto built = build_diagnostic_package(m_.files(), std::move(report), environment,
+                                        platform::WinPath(kDestination), false);
+  ASSERT_TRUE(built.ok()) << built.error().full_text();
+  EXPECT_TRUE(contains(built->warnings, "1 job file(s) could not be read"));
+  const auto entries = testing::read_archive(host(kDestination));
+  EXPECT_NE(entries["diagnostic.txt"].find("  Skipped: " + grown +
+                                           " (could not be read: file is larger than 16777216 "
+                                           "bytes)"),
+            std::string::npos)
+      << entries["diagnostic.txt"];
+}
+
 TEST_F(PackageAssembly, APipeAmongTheJobFilesNeverHoldsThePackageUp) {
   ASSERT_EQ(mkfifo(host(at(kJobs, "active\\pipe.json")).c_str(), 0600), 0);
   auto built = build();

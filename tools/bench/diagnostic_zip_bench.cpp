@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "bench_inputs.h"
-#include "diagnostics/collection/limited_file_reader.h"
 #include "diagnostics/collection/log_reading.h"
+#include "diagnostics/package/package_assembly.h"
 #include "diagnostics/package/streamed_entries.h"
 #include "diagnostics/zip/zip_archive_writer.h"
 #include "diagnostics/zip/zip_entry_name.h"
@@ -83,8 +83,8 @@ void add_job_files(platform::FileSystem& files, diagnostics::ZipArchiveWriter& w
       add_job_files(files, writer, path, archive_name);
       continue;
     }
-    auto reader = must(diagnostics::LimitedFileReader::open(files, path, kJobFileLimit),
-                       "open " + path.text());
+    auto reader =
+        must(diagnostics::open_file_limited(files, path, kJobFileLimit), "open " + path.text());
     const auto unreadable = must(diagnostics::zip_add_file_bytes(writer, archive_name, reader,
                                                                  metadata.modified_unix_seconds),
                                  "add " + archive_name);

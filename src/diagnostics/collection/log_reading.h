@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "base/result.h"
@@ -30,25 +29,18 @@ class LogTailReader {
                                     std::uint64_t limit = kLogTailLimit);
 
   // Whether the file's start was left out.
-  bool truncated() const { return truncated_; }
+  bool truncated() const { return tail_.offset() > 0; }
   // Appends the text of the next piece to `text`; answers false, with nothing appended, once the
   // tail has been read. A piece's text may be empty before the end.
   Result<bool> next(std::string& text);
 
  private:
-  LogTailReader(std::unique_ptr<platform::File> file, std::uint64_t left, std::string first_piece,
-                std::uint64_t offset, LogEncoding encoding)
-      : file_(std::move(file)),
-        left_(left),
-        piece_(std::move(first_piece)),
-        decoder_(offset, encoding),
-        truncated_(offset > 0) {}
+  LogTailReader(FileTailReader tail, LogEncoding encoding)
+      : tail_(std::move(tail)), decoder_(tail_.offset(), encoding) {}
 
-  std::unique_ptr<platform::File> file_;
-  std::uint64_t left_;  // bytes still to be read, at most
-  std::string piece_;   // read, not yet decoded
+  FileTailReader tail_;
+  std::string piece_;  // read, not yet decoded
   LogTextDecoder decoder_;
-  bool truncated_;
   bool done_ = false;
 };
 

@@ -6,7 +6,6 @@
 
 #include "base/utf8.h"
 #include "diagnostics/collection/job_inventory.h"
-#include "diagnostics/collection/limited_file_reader.h"
 #include "diagnostics/collection/log_reading.h"
 #include "diagnostics/package/partial_file.h"
 #include "diagnostics/package/streamed_entries.h"
@@ -17,6 +16,7 @@
 #include "diagnostics/zip/zip_archive_writer.h"
 #include "diagnostics/zip/zip_entry_name.h"
 #include "files/entry_checks.h"
+#include "files/plain_file_read.h"
 
 namespace rovendal::diagnostics {
 
@@ -151,8 +151,7 @@ class PackageWriter {
     };
     for (JobLocation& location : report.jobs.locations) {
       for (JobFile& file : location.files) {
-        Result<LimitedFileReader> reader =
-            LimitedFileReader::open(files_, file.source_path, kJobFileSizeLimit);
+        Result<FilePieces> reader = open_file_limited(files_, file.source_path, kJobFileSizeLimit);
         if (!reader.ok()) {
           unreadable(file, reader.error());
           continue;
@@ -288,15 +287,19 @@ nlohmann::ordered_json to_json(const DiagnosticPackageResult& result) {
   return object;
 }
 
+Result<FilePieces> open_file_limited(platform::FileSystem& files, const platform::WinPath& path,
+                                     std::uint64_t limit) {
+  return open_plain_file_pieces(files, path, limit, [limit] {
+    return Error(fmt::format("file is larger than {} bytes", limit));
+  });
+}
+
 Result<std::string> read_file_limited(platform::FileSystem& files, const platform::WinPath& path,
                                       std::uint64_t limit) {
-  ROVENDAL_ASSIGN_OR_RETURN(LimitedFileReader reader, LimitedFileReader::open(files, path, limit));
+  ROVENDAL_ASSIGN_OR_RETURN(FilePieces reader, open_file_limited(files, path, limit));
   std::string bytes;
-  while (true) {
-    ROVENDAL_ASSIGN_OR_RETURN(const bool more, reader.next(bytes));
-    if (!more)
-      return bytes;
-  }
+  ROVENDAL_TRY(read_remaining(reader, bytes));
+  return bytes;
 }
 
 Result<DiagnosticPackageResult> build_diagnostic_package(platform::FileSystem& files,

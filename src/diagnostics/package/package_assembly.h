@@ -9,6 +9,7 @@
 #include "base/result.h"
 #include "diagnostics/collection/diagnostic_environment.h"
 #include "diagnostics/collection/diagnostic_report.h"
+#include "files/file_chunks.h"
 #include "platform/file_system.h"
 
 namespace rovendal::diagnostics {
@@ -38,9 +39,14 @@ Result<DiagnosticPackageResult> build_diagnostic_package(platform::FileSystem& f
                                                          const platform::WinPath& destination,
                                                          bool continue_with_stale_logs);
 
-// A whole file of at most `limit` bytes, read with read_plain_file (no link followed at its name, a
-// regular file on the handle that is read). Fails with "open {path}" (the system's error as its
+// A whole file of at most `limit` bytes, opened to be read a piece at a time as
+// open_plain_file_pieces does (no link followed at its name, a regular file on the handle that is
+// read, a file that grew cut at `limit`). Fails with "open {path}" (the system's error as its
 // cause) when it cannot be opened and with "file is larger than {limit} bytes" when it is longer.
+Result<FilePieces> open_file_limited(platform::FileSystem& files, const platform::WinPath& path,
+                                     std::uint64_t limit);
+
+// open_file_limited's file read whole; the same errors.
 Result<std::string> read_file_limited(platform::FileSystem& files, const platform::WinPath& path,
                                       std::uint64_t limit);
 

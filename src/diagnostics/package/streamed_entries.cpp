@@ -65,7 +65,7 @@ Result<std::optional<Error>> zip_add_log_tail(ZipArchiveWriter& zip, std::string
 }
 
 Result<std::optional<Error>> zip_add_file_bytes(ZipArchiveWriter& zip, std::string_view name,
-                                                LimitedFileReader& file,
+                                                FilePieces& file,
                                                 std::int64_t modified_unix_seconds) {
   return add_streamed(
       zip, name, modified_unix_seconds, [&file](std::string& piece) { return file.next(piece); },

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "diagnostics/collection/limited_file_reader.h"
 #include "diagnostics/collection/log_reading.h"
 #include "diagnostics/zip/zip_archive_writer.h"
+#include "files/file_chunks.h"
 
 namespace rovendal::diagnostics {
 
@@ -30,7 +30,7 @@ Result<std::optional<Error>> zip_add_log_tail(ZipArchiveWriter& zip, std::string
 
 // The rest of the file that `file` reads, byte for byte, as entry `name`.
 Result<std::optional<Error>> zip_add_file_bytes(ZipArchiveWriter& zip, std::string_view name,
-                                                LimitedFileReader& file,
+                                                FilePieces& file,
                                                 std::int64_t modified_unix_seconds);
 
 }  // namespace rovendal::diagnostics
