@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/byte_buffer.h"
 #include "base/http_connection_cache.h"
 #include "base/network_config.h"
 #include "base/result.h"
@@ -21,9 +22,11 @@ struct HttpHead {
   std::optional<std::uint64_t> content_length;
 };
 
-// Receives the body piece by piece as it arrives. A failure stops the transfer and is returned
+// Receives the body a chunk at a time as it arrives. The sink may keep the chunk's bytes without
+// copying them by swapping them out of `chunk` for a buffer of its own, whose room is then reused
+// for the next chunk (its bytes are dropped). A failure stops the transfer and is returned
 // unchanged by the GET.
-using BodySink = std::function<Result<void>(std::string_view piece)>;
+using BodySink = std::function<Result<void>(ByteBuffer& chunk)>;
 // Looks at the accepted head before any of the body is read; a failure stops the transfer.
 using HeadCheck = std::function<Result<void>(const HttpHead& head)>;
 // Waits between attempts. Tests pass one that only records the pauses.

@@ -29,8 +29,8 @@ Result<HttpHead> get_with_retry(const HttpClient& client, std::string_view url, 
 Result<std::string> get_body_limited(const HttpClient& client, std::string_view url,
                                      std::uint64_t limit, const HeadCheck& check) {
   std::string body;
-  BodySink keep = [&body](std::string_view piece) -> Result<void> {
-    body.append(piece);
+  BodySink keep = [&body](ByteBuffer& chunk) -> Result<void> {
+    body.append(chunk.view());
     return success();
   };
   ROVENDAL_TRY(get_with_retry(client, url, limit, keep, check));

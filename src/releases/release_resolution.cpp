@@ -39,8 +39,8 @@ Result<InstallLocationMap> fetch_install_locations(const HttpClient& client,
   std::string body;
   Result<HttpHead> head = get_with_retry(
       client, trusted_text, kOneMebibyte,
-      [&body](std::string_view piece) -> Result<void> {
-        body.append(piece);
+      [&body](ByteBuffer& chunk) -> Result<void> {
+        body.append(chunk.view());
         return success();
       },
       [&](const HttpHead& head) -> Result<void> {

@@ -44,8 +44,8 @@ CommandResult<VersionV2Response> fetch_branch_list(const HttpClient& client,
   bool answered = false;
   Result<HttpHead> head = get_with_retry(
       client, url->serialize(), kOneMebibyte,
-      [&body](std::string_view piece) -> Result<void> {
-        body.append(piece);
+      [&body](ByteBuffer& chunk) -> Result<void> {
+        body.append(chunk.view());
         return success();
       },
       [&answered](const HttpHead&) -> Result<void> {

@@ -24,8 +24,8 @@ Result<void> confirm_sign_in(const HttpClient& client, const OpenIdProvider& pro
   options.timeout = time_limit;
   options.abandon = std::move(abandon);
   std::string body;
-  const BodySink keep = [&body](std::string_view piece) -> Result<void> {
-    body.append(piece);
+  const BodySink keep = [&body](ByteBuffer& chunk) -> Result<void> {
+    body.append(chunk.view());
     return success();
   };
   HttpAttempt attempt =

@@ -118,7 +118,7 @@ TEST_F(HttpClientTest, EachRequestStartsAfreshAfterTheOneBefore) {
   const std::function<void()> earlier[] = {
       [&] { EXPECT_FALSE(get_body_limited(shared, url(), 100).ok()); },  // a smaller limit
       [&] {
-        EXPECT_FALSE(get_with_retry(shared, url(), 10'000, [](std::string_view) -> Result<void> {
+        EXPECT_FALSE(get_with_retry(shared, url(), 10'000, [](ByteBuffer&) -> Result<void> {
                        return Error("disk full");
                      }).ok());
       },
@@ -279,8 +279,8 @@ TEST_F(HttpClientTest, RedirectsAreFollowedToAnotherPortAtMostTenTimes) {
   std::string body;
   Result<HttpHead> head = get_with_retry(
       client(), url(), 100,
-      [&body](std::string_view piece) -> Result<void> {
-        body.append(piece);
+      [&body](ByteBuffer& chunk) -> Result<void> {
+        body.append(chunk.view());
         return success();
       },
       [&final_url](const HttpHead& head) -> Result<void> {
@@ -312,8 +312,8 @@ TEST_F(HttpClientTest, SinkFailureStopsTheTransferAndIsReturnedUnchanged) {
   answer({body_of(kBody)});
   std::uint64_t received = 0;
   Result<HttpHead> head =
-      get_with_retry(client(), url(), kBody, [&received](std::string_view piece) -> Result<void> {
-        received += piece.size();
+      get_with_retry(client(), url(), kBody, [&received](ByteBuffer& chunk) -> Result<void> {
+        received += chunk.size();
         if (received > 1000)
           return Error("disk full");
         return success();
@@ -355,16 +355,42 @@ TEST_F(HttpClientTest, BodyPilingUpWhileTheSinkIsBusyComesInLargerChunks) {
   answer({body_of(kBody)});
   ReceivedChunks chunks;
   Result<HttpHead> head =
-      get_with_retry(client(), url(), kBody, [&chunks](std::string_view piece) -> Result<void> {
+      get_with_retry(client(), url(), kBody, [&chunks](ByteBuffer& chunk) -> Result<void> {
         if (chunks.sizes.empty())  // a slow disk: the service sends on meanwhile
           std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        chunks.sizes.push_back(piece.size());
+        chunks.sizes.push_back(chunk.size());
         chunks.times.push_back(std::chrono::steady_clock::now());
         return success();
       });
   ASSERT_TRUE(head.ok()) << head.error().full_text();
   EXPECT_EQ(chunks.total(), kBody);
   EXPECT_GT(*std::max_element(chunks.sizes.begin(), chunks.sizes.end()), kTlsRecord);
+}
+
+// A sink that keeps each chunk by swapping it out, handing back a buffer with bytes of its own in
+// it, gets the body whole and in order: the reader neither keeps nor re-sends what it swapped away,
+// and drops the bytes handed back.
+TEST_F(HttpClientTest, ChunksSwappedOutBySinkArriveWholeAndInOrder) {
+  constexpr std::uint64_t kBody = 3 * kOneMebibyte;
+  ScriptedResponse response = body_of(kBody - 6);
+  response.body = "first:";
+  answer({response});
+  std::vector<ByteBuffer> kept;
+  Result<HttpHead> head =
+      get_with_retry(client(), url(), kBody, [&kept](ByteBuffer& chunk) -> Result<void> {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // lets chunks grow
+        ByteBuffer handed_back(64 * 1024);
+        handed_back.append("JUNK");
+        kept.emplace_back().swap(chunk);
+        chunk.swap(handed_back);
+        return success();
+      });
+  ASSERT_TRUE(head.ok()) << head.error().full_text();
+  std::string body;
+  for (const ByteBuffer& chunk : kept)
+    body.append(chunk.view());
+  EXPECT_EQ(body, "first:" + std::string(kBody - 6, 'x'));
+  EXPECT_GT(kept.size(), 1u);
 }
 
 // Bytes are not held back for a fuller chunk: what came before the service paused reaches the sink
@@ -378,8 +404,8 @@ TEST_F(HttpClientTest, BytesBeforeAPauseReachTheSinkBeforeThePauseEnds) {
     answer({pausing});
     ReceivedChunks chunks;
     Result<HttpHead> head =
-        get_with_retry(client(), url(), kBody, [&chunks](std::string_view piece) -> Result<void> {
-          chunks.sizes.push_back(piece.size());
+        get_with_retry(client(), url(), kBody, [&chunks](ByteBuffer& chunk) -> Result<void> {
+          chunks.sizes.push_back(chunk.size());
           chunks.times.push_back(std::chrono::steady_clock::now());
           return success();
         });

@@ -119,7 +119,7 @@ bool end_header_block(ResponseReader& r) {
 bool hand_on(ResponseReader& r) {
   if (r.gathered.empty())
     return true;
-  Result<void> kept = (*r.sink)(r.gathered.view());
+  Result<void> kept = (*r.sink)(r.gathered);
   r.gathered.clear();
   r.handed_on_at = std::chrono::steady_clock::now();
   if (!kept.ok()) {

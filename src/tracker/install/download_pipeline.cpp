@@ -26,7 +26,8 @@ Error larger_than_declared(const ManifestFile& file) {
 
 // The staged file, hash and count of one download while its body arrives. The body is counted
 // and cut off here, as it arrives; a writer of its own hashes and writes it in larger batches,
-// which overlaps with the transfer.
+// which overlaps with the transfer. A chunk that starts a batch is taken over as it is, without
+// a copy; only small chunks are gathered into a batch.
 class StagedDownload {
  public:
   StagedDownload(platform::FileSystem& files, const platform::WinPath& path,
@@ -47,15 +48,15 @@ class StagedDownload {
     return success();
   }
 
-  Result<void> receive(std::string_view piece) {
+  Result<void> receive(ByteBuffer& chunk) {
     if (!out_)
       return Error("Download body arrived before its head");
-    if (received_ > std::numeric_limits<std::uint64_t>::max() - piece.size())
+    if (received_ > std::numeric_limits<std::uint64_t>::max() - chunk.size())
       return Error("Downloaded file size overflow");
-    received_ += piece.size();
+    received_ += chunk.size();
     if (received_ > file_.size)
       return larger_than_declared(file_);
-    ROVENDAL_TRY(write(piece));
+    ROVENDAL_TRY(write(chunk));
     if (progress_ == nullptr || !*progress_)
       return success();
     return (*progress_)(
@@ -80,6 +81,8 @@ class StagedDownload {
  private:
   // Chunks arrive a few kilobytes at a time; they reach the writer in larger batches.
   static constexpr std::size_t kWriteBatch = 1 << 20;
+  // A chunk at least this large is written as a batch of its own.
+  static constexpr std::size_t kTakenWhole = kWriteBatch / 4;
 
   // A batch's room: a whole batch, or the declared size when smaller (no more is ever accepted),
   // so a small file does not take and give back a batch's worth of memory.
@@ -97,8 +100,14 @@ class StagedDownload {
     return success();
   }
 
-  // Fills the batch up to its room and hands it on when full, so no batch ever grows.
-  Result<void> write(std::string_view piece) {
+  // A chunk of a quarter batch or more goes to the writer as it is (swapped in, not copied);
+  // smaller ones fill the batch up to its room, which is handed on when full, so no batch grows.
+  Result<void> write(ByteBuffer& chunk) {
+    if (pending_.empty() && chunk.size() >= kTakenWhole) {
+      pending_.swap(chunk);
+      return flush();
+    }
+    std::string_view piece = chunk.view();
     while (!piece.empty()) {
       const std::size_t take = std::min(piece.size(), kWriteBatch - pending_.size());
       pending_.append(piece.substr(0, take));
@@ -186,7 +195,7 @@ Result<void> download_release_file(const HttpClient& client, const NetworkConfig
   StagedDownload download(files, staged_path, file, progress, position);
   ROVENDAL_TRY(get_with_retry(
       client, url.serialize(), std::numeric_limits<std::uint64_t>::max(),
-      [&download](std::string_view piece) { return download.receive(piece); },
+      [&download](ByteBuffer& chunk) { return download.receive(chunk); },
       [&download](const HttpHead& head) { return download.begin(head); }));
   ROVENDAL_TRY(download.finish(syncs));
   crash_point("download.after_file");

@@ -52,7 +52,7 @@ Result<void> receive(const HttpClient& client, const InstallerUpdateFile& file,
   };
   ROVENDAL_TRY(get_with_retry(
       client, file.url, std::numeric_limits<std::uint64_t>::max(),
-      [&sink](std::string_view piece) { return sink.take(piece); }, check));
+      [&sink](ByteBuffer& chunk) { return sink.take(chunk.view()); }, check));
   ROVENDAL_TRY(target.sync());
   if (sink.received() != file.size) {
     return Error("Installer download size mismatch: expected " + std::to_string(file.size) +
