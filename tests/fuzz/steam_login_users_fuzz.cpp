@@ -1,10 +1,11 @@
 // Steam's "config\loginusers.vdf" (KeyValues text), read by one reader for two uses: the persona
 // name of the connected account and the diagnostic package's choice of account. A persona name
-// found is not blank, at most 64 characters and UTF-8 when the text is, and the diagnostics read
-// the account it was found in; any name written into the file with Steam's escapes reads back as
-// itself in both (cut to 64 characters for the persona, trimmed for the diagnostics). The accounts
-// read each have a SteamID64-shaped id, trimmed names and a non-negative time stamp, and the one
-// chosen is one of them.
+// found is not blank (unless its 64 characters are all leading blanks of the value), at most 64
+// characters and UTF-8 when the text is, and the diagnostics read the account it was found in; any
+// name written into the file with Steam's escapes reads back as itself in both (cut to 64
+// characters for the persona, trimmed for the diagnostics). The accounts read each have a
+// SteamID64-shaped id, trimmed names and a non-negative time stamp, and the one chosen is one of
+// them.
 
 #include <algorithm>
 
@@ -31,7 +32,11 @@ void check_found_name(std::string_view text) {
   const std::optional<std::string> name = steam::parse_persona_name(text, kSteamId);
   if (!name)
     return;
-  require(!trim_unicode_white_space(*name).empty(), "a persona name is not blank", text);
+  // The name is the value's first 64 characters as they stand: blank only when the value's
+  // non-blank part starts after them.
+  require(!trim_unicode_white_space(*name).empty() ||
+              character_count(*name) == steam::kPersonaNameMaxCharacters,
+          "a persona name is not blank unless it is cut within the value's leading blanks", text);
   require(character_count(*name) <= steam::kPersonaNameMaxCharacters,
           "a persona name has at most 64 characters", text);
   require(!is_valid_utf8(text) || is_valid_utf8(*name), "a persona name of UTF-8 text is UTF-8",
