@@ -22,8 +22,9 @@ Result<int> open_host_regular_file(const std::string& host_path, int flags, mode
     error = EISDIR;
   else if (!S_ISREG(info.st_mode))
     error = EINVAL;
-  else if (const int status = ::fcntl(descriptor, F_GETFL);
-           status < 0 || ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) != 0)
+  // F_SETFL changes only the status flags (O_APPEND among them), so the flags of the open are the
+  // ones to set: reading them back first would cost a call.
+  else if (::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0)
     error = errno;
   if (error != 0) {
     ::close(descriptor);
