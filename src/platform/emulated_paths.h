@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/stat.h>
+
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,10 +21,20 @@ namespace rovendal::platform {
 // is resolved against the path text, as Windows' path normalisation does, never above the drive.
 // "\\?\C:\x" and "\\.\C:\x" are C:\x; a rooted path without a drive ("\x") is on C:. UNC paths
 // and other device or volume paths are refused.
+// An entry of the host as lstat saw it: `info` when `error` is 0, else the errno lstat gave.
+struct HostEntryState {
+  int error = 0;
+  struct stat info {};
+};
+
 // A Windows path mapped to the host: the drive's folder and the names below it.
 struct HostLocation {
   std::string drive_folder;
   std::vector<std::string> names;
+  // The entry at path() itself (a link not followed) as the look-up saw it, so that the operation
+  // asking does not examine it again; empty when the look-up never looked at that very entry (a
+  // name found in a folder listing, the drive itself, a name below a missing folder).
+  std::optional<HostEntryState> entry;
 
   std::string path() const;
 };

@@ -1,7 +1,9 @@
 #include "platform/emulated_paths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
@@ -130,20 +132,44 @@ bool has_case_key(std::string_view candidate, std::string_view key) {
   return true;
 }
 
-// The name of an entry of `folder` equal to `name` ignoring case, if there is one.
-std::optional<std::string> find_ignoring_case(const std::string& folder, std::string_view name) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
-  if (!dir)
-    return std::nullopt;
+// What a search of one folder for a name found: whether the folder could be read to its end (or
+// to the entry found), and the entry's name when there is one.
+struct FolderSearch {
+  bool listed = false;
+  std::optional<std::string> name;
+};
+
+constexpr std::size_t kListingBuffer = 32 * 1024;
+
+// The name of an entry of `folder` equal to `name` ignoring case, if there is one. The folder is
+// read with getdents64 straight into one buffer: opendir would add an fstat to every search.
+FolderSearch find_ignoring_case(const std::string& folder, std::string_view name) {
+  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0)
+    return {};
   const std::string wanted = name_case_key(name);
-  while (const dirent* entry = readdir(dir.get())) {
-    const std::string_view candidate = entry->d_name;
-    if (candidate == "." || candidate == "..")
-      continue;
-    if (has_case_key(candidate, wanted))
-      return std::string(candidate);
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kListingBuffer);
+  FolderSearch search;
+  for (;;) {
+    const ssize_t length = getdents64(descriptor, buffer.get(), kListingBuffer);
+    if (length <= 0) {
+      search.listed = length == 0;
+      break;
+    }
+    for (ssize_t offset = 0; offset < length;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer.get() + offset);
+      offset += entry->d_reclen;
+      const std::string_view candidate = entry->d_name;
+      if (candidate == "." || candidate == ".." || !has_case_key(candidate, wanted))
+        continue;
+      search.listed = true;
+      search.name = std::string(candidate);
+      ::close(descriptor);
+      return search;
+    }
   }
-  return std::nullopt;
+  ::close(descriptor);
+  return search;
 }
 
 }  // namespace
@@ -175,7 +201,8 @@ namespace {
 
 // The common cases in one or two look-ups: when the path exists as spelled, every folder on the
 // way does too, so the walk below would keep every name as given; when only its last name is
-// missing, the walk would end at the same folder scan. Anything else takes the walk.
+// missing, the walk would end at the same folder search. The search opening that folder is what
+// shows it is there; anything else (a folder that does not open) takes the walk.
 std::optional<HostLocation> locate_quickly(const std::string& drive_folder,
                                            std::vector<std::string>& components) {
   if (components.empty())
@@ -183,14 +210,20 @@ std::optional<HostLocation> locate_quickly(const std::string& drive_folder,
   std::string parent = drive_folder;
   for (std::size_t index = 0; index + 1 < components.size(); ++index)
     parent = join_host(parent, components[index]);
-  struct stat info;
-  if (lstat(join_host(parent, components.back()).c_str(), &info) != 0) {
-    if (errno != ENOENT || (components.size() > 1 && lstat(parent.c_str(), &info) != 0))
-      return std::nullopt;
-    if (std::optional<std::string> found = find_ignoring_case(parent, components.back()))
-      components.back() = std::move(*found);
+  HostEntryState state;
+  if (lstat(join_host(parent, components.back()).c_str(), &state.info) == 0)
+    return HostLocation{drive_folder, std::move(components), state};
+  state.error = errno;
+  if (state.error != ENOENT)
+    return std::nullopt;
+  FolderSearch found = find_ignoring_case(parent, components.back());
+  if (!found.listed)
+    return std::nullopt;
+  if (found.name) {
+    components.back() = std::move(*found.name);
+    return HostLocation{drive_folder, std::move(components), std::nullopt};
   }
-  return HostLocation{drive_folder, std::move(components)};
+  return HostLocation{drive_folder, std::move(components), state};
 }
 
 }  // namespace
@@ -200,26 +233,32 @@ Result<HostLocation> EmulatedPaths::locate(const WinPath& path) const {
   if (std::optional<HostLocation> quick =
           locate_quickly(drive_folder(parts.letter), parts.components))
     return std::move(*quick);
-  HostLocation location{drive_folder(parts.letter), {}};
+  HostLocation location{drive_folder(parts.letter), {}, std::nullopt};
   std::string host = location.drive_folder;
   bool resolving = true;
   for (const std::string& name : parts.components) {
     std::string found_name = name;
+    std::optional<HostEntryState> examined;
     if (resolving) {
-      struct stat info;
-      if (lstat(join_host(host, name).c_str(), &info) != 0) {
+      HostEntryState state;
+      if (lstat(join_host(host, name).c_str(), &state.info) == 0) {
+        examined = state;
+      } else {
+        state.error = errno;
         std::optional<std::string> found;
-        if (errno == ENOENT)
-          found = find_ignoring_case(host, name);
+        if (state.error == ENOENT)
+          found = find_ignoring_case(host, name).name;
         if (found) {
           found_name = std::move(*found);
         } else {
           resolving = false;  // nothing deeper exists; the rest is used as given
+          examined = state;
         }
       }
     }
     host = join_host(host, found_name);
     location.names.push_back(std::move(found_name));
+    location.entry = examined;
   }
   return location;
 }

@@ -44,11 +44,28 @@ bool is_read_only_file(const struct stat& info) {
   return S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0;
 }
 
+// The entry at `host` (where `location` maps to) as lstat, or following links stat, describes it:
+// the look-up that located it has that answer already when it examined the very entry and found
+// no link to follow there. Returns 0 or the errno.
+int examine(const HostLocation& location, const std::string& host, bool follow_links,
+            struct stat& info) {
+  if (const std::optional<HostEntryState>& seen = location.entry) {
+    const bool answers = !follow_links || seen->error == ENOENT ||
+                         (seen->error == 0 && !S_ISLNK(seen->info.st_mode));
+    if (answers) {
+      info = seen->info;
+      return seen->error;
+    }
+  }
+  const int outcome = follow_links ? stat(host.c_str(), &info) : lstat(host.c_str(), &info);
+  return outcome == 0 ? 0 : errno;
+}
+
 // Refuses to write to an existing read-only file, as Windows does. The host's root user would
 // otherwise write it regardless of its mode.
-Result<void> refuse_read_only(const std::string& host_path) {
+Result<void> refuse_read_only(const HostLocation& location, const std::string& host) {
   struct stat info;
-  if (lstat(host_path.c_str(), &info) == 0 && is_read_only_file(info))
+  if (examine(location, host, false, info) == 0 && is_read_only_file(info))
     return host_error(EACCES);
   return success();
 }
@@ -71,15 +88,13 @@ class HostFileSystem final : public FileSystem {
   explicit HostFileSystem(const EmulatedPaths& paths) : paths_(paths) {}
 
   Result<Metadata> metadata(const WinPath& path, bool follow_links) override {
-    ROVENDAL_ASSIGN_OR_RETURN(std::string host, paths_.to_host(path));
+    ROVENDAL_ASSIGN_OR_RETURN(const HostLocation location, paths_.locate(path));
+    const std::string host = location.path();
     struct stat info;
-    if (follow_links) {
-      if (stat(host.c_str(), &info) != 0)
-        return last_host_error();
+    if (const int error = examine(location, host, follow_links, info); error != 0)
+      return host_error(error);
+    if (follow_links)
       return with_planted_tag(describe(info), host, true);
-    }
-    if (lstat(host.c_str(), &info) != 0)
-      return last_host_error();
     if (!S_ISLNK(info.st_mode))
       return with_planted_tag(describe(info), host, false);
     return describe_link(info, host);
@@ -106,7 +121,8 @@ class HostFileSystem final : public FileSystem {
 
   // Every mode but read_stream takes a regular file only and never waits on a pipe at the name.
   Result<std::unique_ptr<File>> open(const WinPath& path, OpenMode mode) override {
-    ROVENDAL_ASSIGN_OR_RETURN(std::string host, paths_.to_host(path));
+    ROVENDAL_ASSIGN_OR_RETURN(const HostLocation location, paths_.locate(path));
+    const std::string host = location.path();
     int flags = 0;
     switch (mode) {
       case OpenMode::read_stream:
@@ -128,7 +144,7 @@ class HostFileSystem final : public FileSystem {
         break;
     }
     if (mode == OpenMode::create_or_truncate || mode == OpenMode::append)
-      ROVENDAL_TRY(refuse_read_only(host));
+      ROVENDAL_TRY(refuse_read_only(location, host));
     ROVENDAL_ASSIGN_OR_RETURN(const int descriptor,
                               open_host_regular_file(host, flags, kCreateMode));
     return make_host_file(descriptor);
@@ -146,8 +162,8 @@ class HostFileSystem final : public FileSystem {
     std::string host = location.drive_folder;
     struct stat found;
     // A folder that is already there answers at once (every start of the program makes sure of
-    // the machine's standard folders); a stat follows links as the creation below would.
-    if (stat(location.path().c_str(), &found) == 0 && S_ISDIR(found.st_mode))
+    // the machine's standard folders); links are followed as the creation below would.
+    if (examine(location, location.path(), true, found) == 0 && S_ISDIR(found.st_mode))
       return success();
     for (const std::string& name : location.names) {
       if (host.back() != '/')
@@ -170,13 +186,14 @@ class HostFileSystem final : public FileSystem {
 
   Result<void> rename(const WinPath& from, const WinPath& to) override {
     ROVENDAL_ASSIGN_OR_RETURN(std::string host_from, paths_.to_host(from));
-    ROVENDAL_ASSIGN_OR_RETURN(std::string host_to, paths_.to_host(to));
+    ROVENDAL_ASSIGN_OR_RETURN(const HostLocation location_to, paths_.locate(to));
+    std::string host_to = location_to.path();
     if (host_to == host_from && to.file_name()) {
       // Only the letter case changes: Windows renames the entry to the name as given.
       host_to = parent_of(host_to) + "/" + *to.file_name();
     } else {
       struct stat info;
-      if (lstat(host_to.c_str(), &info) == 0 &&
+      if (examine(location_to, host_to, false, info) == 0 &&
           (is_read_only_file(info) || S_ISDIR(info.st_mode))) {
         return host_error(EACCES);  // Windows replaces neither read-only files nor folders
       }
@@ -194,10 +211,11 @@ class HostFileSystem final : public FileSystem {
   }
 
   Result<void> remove_directory(const WinPath& path) override {
-    ROVENDAL_ASSIGN_OR_RETURN(std::string host, paths_.to_host(path));
+    ROVENDAL_ASSIGN_OR_RETURN(const HostLocation location, paths_.locate(path));
+    const std::string host = location.path();
     struct stat info;
-    if (lstat(host.c_str(), &info) != 0)
-      return last_host_error();
+    if (const int error = examine(location, host, false, info); error != 0)
+      return host_error(error);
     const int outcome = S_ISLNK(info.st_mode) ? unlink(host.c_str()) : rmdir(host.c_str());
     if (outcome != 0)
       return last_host_error();
@@ -211,8 +229,9 @@ class HostFileSystem final : public FileSystem {
 
   Result<void> copy_file(const WinPath& from, const WinPath& to) override {
     ROVENDAL_ASSIGN_OR_RETURN(std::string host_from, paths_.to_host(from));
-    ROVENDAL_ASSIGN_OR_RETURN(std::string host_to, paths_.to_host(to));
-    ROVENDAL_TRY(refuse_read_only(host_to));
+    ROVENDAL_ASSIGN_OR_RETURN(const HostLocation location_to, paths_.locate(to));
+    const std::string host_to = location_to.path();
+    ROVENDAL_TRY(refuse_read_only(location_to, host_to));
     return copy_host_file(host_from, host_to);
   }
 
@@ -239,10 +258,11 @@ class HostFileSystem final : public FileSystem {
   }
 
   Result<void> set_read_only(const WinPath& path, bool read_only) override {
-    ROVENDAL_ASSIGN_OR_RETURN(std::string host, paths_.to_host(path));
+    ROVENDAL_ASSIGN_OR_RETURN(const HostLocation location, paths_.locate(path));
+    const std::string host = location.path();
     struct stat info;
-    if (stat(host.c_str(), &info) != 0)
-      return last_host_error();
+    if (const int error = examine(location, host, true, info); error != 0)
+      return host_error(error);
     mode_t mode = info.st_mode & 07777;
     mode = read_only ? (mode & ~S_IWUSR) : (mode | S_IWUSR);
     if (chmod(host.c_str(), mode) != 0)
@@ -251,8 +271,9 @@ class HostFileSystem final : public FileSystem {
   }
 
   Result<std::unique_ptr<File>> try_lock_file(const WinPath& path) override {
-    ROVENDAL_ASSIGN_OR_RETURN(std::string host, paths_.to_host(path));
-    ROVENDAL_TRY(refuse_read_only(host));
+    ROVENDAL_ASSIGN_OR_RETURN(const HostLocation location, paths_.locate(path));
+    const std::string host = location.path();
+    ROVENDAL_TRY(refuse_read_only(location, host));
     constexpr int kAttempts = 16;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
       ROVENDAL_ASSIGN_OR_RETURN(

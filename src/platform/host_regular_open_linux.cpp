@@ -11,7 +11,11 @@
 namespace rovendal::platform {
 
 Result<int> open_host_regular_file(const std::string& host_path, int flags, mode_t mode) {
-  const int descriptor = ::open(host_path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+  // An exclusive creation never opens an entry that is there, so it cannot wait on a pipe: only
+  // the other opens need O_NONBLOCK, and then clearing it again.
+  const bool creates_new = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+  const int open_flags = creates_new ? flags : flags | O_NONBLOCK;
+  const int descriptor = ::open(host_path.c_str(), open_flags | O_CLOEXEC, mode);
   if (descriptor < 0)
     return last_host_error();
   struct stat info;
@@ -22,8 +26,9 @@ Result<int> open_host_regular_file(const std::string& host_path, int flags, mode
     error = EISDIR;
   else if (!S_ISREG(info.st_mode))
     error = EINVAL;
-  else if (const int status = ::fcntl(descriptor, F_GETFL);
-           status < 0 || ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) != 0)
+  // F_SETFL changes only the status flags (O_APPEND among them), so the flags of the open are the
+  // ones to set: reading them back first would cost a call.
+  else if ((open_flags & O_NONBLOCK) != 0 && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0)
     error = errno;
   if (error != 0) {
     ::close(descriptor);

@@ -2,8 +2,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <span>
@@ -114,6 +117,95 @@ TEST_F(FileSystemTest, MapsEverySpellingToTheEntryThatExists) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(host(c.path), c.expected) << c.path;
+}
+
+// A folder too large for one read of its entries: a case variant is found wherever it is listed.
+TEST_F(FileSystemTest, FindsACaseVariantInAFolderOfManyEntries) {
+  make_folder("C:\\Many");
+  const std::string padding(200, 'x');
+  std::vector<std::string> names;
+  for (int index = 0; index < 300; ++index) {
+    names.push_back("entry-" + std::to_string(index) + "-" + padding + ".dat");
+    std::ofstream(root_.path() + "/drive_c/Many/" + names.back()).put('x');
+  }
+  for (const std::string& name : names) {
+    std::string upper = name;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
+      return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    });
+    ASSERT_EQ(host("C:\\Many\\" + upper), root_.path() + "/drive_c/Many/" + name);
+  }
+  EXPECT_EQ(host("C:\\Many\\ENTRY-300.DAT"), root_.path() + "/drive_c/Many/ENTRY-300.DAT");
+}
+
+// Every operation acts on the entry a spelling names, however the name was found: as spelled,
+// through a case variant of the name, of the folder on the way, or of both; a missing name is
+// missing to each of them. Read-only files, links and folders refuse what they refuse as spelled.
+TEST_F(FileSystemTest, EachOperationActsOnTheEntryEverySpellingNames) {
+  make_folder("C:\\Data\\Folder");
+  write_file("C:\\Data\\Locked.txt", "locked");
+  ASSERT_TRUE(files().set_read_only(WinPath("C:\\Data\\Locked.txt"), true).ok());
+  write_file("C:\\Data\\Target.txt", "12345");
+  link("C:\\Data\\Target.txt", "C:\\Data\\FileLink", false);
+  write_file("C:\\Data\\source.txt", "source");
+  const auto upper = [](std::string name) {
+    for (char& c : name)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+  };
+  const auto denied = [](const Result<void>& result) {
+    return !result.ok() && result.error().kind() == ErrorKind::permission_denied;
+  };
+  for (const std::string folder : {"C:\\Data\\", "C:\\DATA\\"}) {
+    for (const bool same_case : {true, false}) {
+      const auto at = [&](const std::string& name) {
+        return WinPath(folder + (same_case ? name : upper(name)));
+      };
+      SCOPED_TRACE(at("Name").text());
+      link("C:\\Data\\Folder", "C:\\Data\\Junction", true);
+
+      Result<Metadata> locked = files().metadata(at("Locked.txt"), false);
+      ASSERT_TRUE(locked.ok());
+      EXPECT_TRUE(locked->read_only);
+      EXPECT_EQ(locked->size, 6u);
+      Result<Metadata> own_link = files().metadata(at("FileLink"), false);
+      ASSERT_TRUE(own_link.ok());
+      EXPECT_TRUE(own_link->is_reparse_point);
+      Result<Metadata> followed = files().metadata(at("FileLink"), true);
+      ASSERT_TRUE(followed.ok());
+      EXPECT_FALSE(followed->is_reparse_point);
+      EXPECT_EQ(followed->type, EntryType::file);
+      EXPECT_EQ(followed->size, 5u);
+      Result<Metadata> junction = files().metadata(at("Junction"), true);
+      ASSERT_TRUE(junction.ok());
+      EXPECT_EQ(junction->type, EntryType::directory);
+      EXPECT_FALSE(junction->is_reparse_point);
+      for (const bool follow : {false, true})
+        EXPECT_EQ(files().metadata(at("Absent.txt"), follow).error().kind(), ErrorKind::not_found);
+
+      for (OpenMode mode : {OpenMode::create_or_truncate, OpenMode::append}) {
+        EXPECT_EQ(files().open(at("Locked.txt"), mode).error().kind(),
+                  ErrorKind::permission_denied);
+        EXPECT_EQ(files().open(at("FileLink"), mode).error().os_code(), ELOOP);
+      }
+      EXPECT_EQ(files().try_lock_file(at("Locked.txt")).error().kind(),
+                ErrorKind::permission_denied);
+      EXPECT_TRUE(denied(files().rename(at("source.txt"), at("Locked.txt"))));
+      EXPECT_TRUE(denied(files().rename(at("source.txt"), at("Folder"))));
+      EXPECT_TRUE(denied(files().copy_file(at("source.txt"), at("Locked.txt"))));
+      EXPECT_TRUE(files().create_directories(at("Junction")).ok());
+      EXPECT_FALSE(files().create_directories(at("Locked.txt")).ok());
+      EXPECT_EQ(files().remove_directory(at("Absent")).error().kind(), ErrorKind::not_found);
+      ASSERT_TRUE(files().remove_directory(at("Junction")).ok());  // the link, not its folder
+
+      EXPECT_EQ(read_file("C:\\Data\\Locked.txt"), "locked");
+      EXPECT_EQ(read_file("C:\\Data\\Target.txt"), "12345");
+      EXPECT_EQ(read_file("C:\\Data\\source.txt"), "source");
+      EXPECT_TRUE(std::filesystem::is_directory(root_.path() + "/drive_c/Data/Folder"));
+      EXPECT_FALSE(std::filesystem::exists(root_.path() + "/drive_c/Data/Absent.txt"));
+      EXPECT_FALSE(std::filesystem::is_symlink(root_.path() + "/drive_c/Data/Junction"));
+    }
+  }
 }
 
 TEST_F(FileSystemTest, ReportsMetadataOfFilesAndFolders) {

@@ -13,6 +13,7 @@
 
 #include "machine_fixture.h"
 #include "platform/fault_injecting_file_system.h"
+#include "platform/host_regular_open.h"
 #include "support/pipe_bound.h"
 
 namespace rovendal::platform {
@@ -27,6 +28,36 @@ class SpecialEntriesTest : public MachineTest {
     ASSERT_EQ(mkfifo(host(windows_path).c_str(), 0600), 0) << windows_path;
   }
 };
+
+// Every way of opening a regular file hands back a descriptor that waits as a blocking one does,
+// with the status flags asked for (an append stays an append).
+TEST_F(SpecialEntriesTest, ARegularFileComesBackBlockingWithTheFlagsAskedFor) {
+  const std::string folder = host("C:\\");
+  const struct {
+    const char* name;
+    int flags;
+  } cases[] = {
+      {"existing", O_RDONLY},
+      {"existing", O_RDWR | O_NOFOLLOW},
+      {"existing", O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW},
+      {"existing", O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW},
+      {"fresh", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.name << " flags " << c.flags);
+    std::ofstream(folder + "/existing") << "x";
+    std::filesystem::remove(folder + "/fresh");
+    Result<int> opened = open_host_regular_file(folder + "/" + c.name, c.flags, 0666);
+    ASSERT_TRUE(opened.ok()) << opened.error().full_text();
+    const int status = ::fcntl(*opened, F_GETFL);
+    const int descriptor_flags = ::fcntl(*opened, F_GETFD);
+    ::close(*opened);
+    EXPECT_EQ(status & O_NONBLOCK, 0);
+    EXPECT_EQ(status & O_APPEND, c.flags & O_APPEND);
+    EXPECT_EQ(status & O_ACCMODE, c.flags & O_ACCMODE);
+    EXPECT_NE(descriptor_flags & FD_CLOEXEC, 0);
+  }
+}
 
 TEST_F(SpecialEntriesTest, NoOpenWaitsOnAPipeOrTakesAnythingButARegularFile) {
   make_pipe("C:\\pipe");
