@@ -7,10 +7,20 @@
 
 namespace rovendal {
 
+// Frees a ByteBuffer's room the way it was made: page-aligned or not.
+struct ByteBufferRelease {
+  bool page_aligned = false;
+  void operator()(char* bytes) const;
+};
+
 // A growable run of bytes whose room is never zero-filled: reads land straight in it and a
-// batch is handed on without a copy. Move-only.
+// batch is handed on without a copy. A room of a page or more starts at a page boundary, so whole
+// pages of it can be read and written bypassing the file cache. Move-only.
 class ByteBuffer {
  public:
+  // Where a room of this size or more starts: at a multiple of it.
+  static constexpr std::size_t kPage = 4096;
+
   ByteBuffer() = default;
   // An empty buffer with room for `capacity` bytes.
   explicit ByteBuffer(std::size_t capacity) { reserve(capacity); }
@@ -45,7 +55,7 @@ class ByteBuffer {
   }
 
  private:
-  std::unique_ptr<char[]> bytes_;
+  std::unique_ptr<char[], ByteBufferRelease> bytes_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
 };

@@ -6,6 +6,7 @@
 #include "base/sha256.h"
 #include "base/utf8.h"
 #include "files/batch_writer.h"
+#include "files/block_reader.h"
 
 namespace rovendal {
 
@@ -51,6 +52,34 @@ Result<std::string> digest_open_file(platform::File& file, const platform::WinPa
   return digest.hex_digest();
 }
 
+// The blocks of a file being copied: read in turn on the caller's thread or, for a large file read
+// uncached, a few ahead on a reader's thread.
+class CopySource {
+ public:
+  CopySource(platform::File& file, std::size_t block_size) : file_(file), block_size_(block_size) {}
+
+  Result<void> read_ahead() {
+    file_.bypass_cache();
+    ROVENDAL_ASSIGN_OR_RETURN(reader_, BlockReader::start(file_, block_size_));
+    return success();
+  }
+
+  // Fills `block` with the next block; false at the end of the file.
+  Result<bool> next(ByteBuffer& block) {
+    if (reader_)
+      return reader_->next(block);
+    block.reserve(block_size_);
+    ROVENDAL_ASSIGN_OR_RETURN(const std::size_t count, file_.read(block.room().first(block_size_)));
+    block.set_size(count);
+    return count > 0;
+  }
+
+ private:
+  platform::File& file_;
+  std::size_t block_size_;
+  std::unique_ptr<BlockReader> reader_;
+};
+
 // digest_open_file, handing each block hashed to `copy` to be written as it is.
 Result<std::string> digest_and_copy_open_file(platform::File& file, const platform::WinPath& path,
                                               std::uint64_t expected_size, platform::File& copy) {
@@ -59,17 +88,19 @@ Result<std::string> digest_and_copy_open_file(platform::File& file, const platfo
   // a small file does not take and give back a whole block's worth of memory.
   const std::size_t block_size =
       static_cast<std::size_t>(std::clamp<std::uint64_t>(expected_size, 1, kCopyBlockSize));
-  ByteBuffer block(block_size);
+  CopySource source(file, block_size);
+  if (expected_size >= kUncachedCopyFrom) {
+    ROVENDAL_TRY(source.read_ahead());
+  }
+  ByteBuffer block;
   Sha256 digest;
   std::uint64_t total = 0;
   for (;;) {
     // The writer hands back the room of a block it has written (or nothing yet).
-    block.reserve(block_size);
-    ROVENDAL_ASSIGN_OR_RETURN(const std::size_t count, file.read(block.room()));
-    if (count == 0)
+    ROVENDAL_ASSIGN_OR_RETURN(const bool more, source.next(block));
+    if (!more)
       break;
-    ROVENDAL_TRY(count_block(total, count, expected_size, path));
-    block.set_size(count);
+    ROVENDAL_TRY(count_block(total, block.size(), expected_size, path));
     digest.update(block.view());
     ROVENDAL_TRY(writer->write(block));
   }

@@ -20,6 +20,11 @@ Result<std::string> sha256_file_exact_size(platform::FileSystem& files,
                                            const platform::WinPath& path,
                                            std::uint64_t expected_size);
 
+// A file copied by sha256_copy_exact_size that is at least this large is read bypassing the file
+// cache (platform::File::bypass_cache), with the next blocks read ahead on a thread of their own
+// while one is hashed: it is read once, straight from the disk, and no copy of it is kept.
+inline constexpr std::uint64_t kUncachedCopyFrom = 8ull * 1024 * 1024;
+
 // sha256_file_exact_size, writing every block it hashes to `target` as well, so that the digest is
 // the one of the bytes written. On failure `target` may hold part of the file.
 Result<std::string> sha256_copy_exact_size(platform::FileSystem& files,

@@ -32,6 +32,10 @@ struct Metadata {
   std::int64_t modified_unix_seconds = 0;
 };
 
+// The block that reads and writes bypassing the file cache go by (File::bypass_cache): a page, a
+// multiple of every disk's sector.
+inline constexpr std::size_t kUncachedBlock = 4096;
+
 // An open file. Errors are I/O errors ("{description} (os error {code})").
 class File {
  public:
@@ -52,6 +56,14 @@ class File {
   // Starts writing what was written so far to the disk without waiting for it: a hint that
   // leaves sync() less to wait for, never a flush itself. Failures are left to sync().
   virtual void start_flush() {}
+  // Asks that this file's data bypass the system's file cache, for a large file read or written
+  // once in whole blocks (a download on its way to being installed): its bytes are then neither
+  // copied into the cache nor kept there, which spares the copies and the cache's upkeep. Reads
+  // and writes of whole blocks of kUncachedBlock bytes, in memory aligned to it, at positions that
+  // are multiples of it, go uncached; the first one that is not (a last, shorter block) ends the
+  // bypass and it and all later ones go through the cache. A hint only: where the system cannot,
+  // everything goes through the cache, and the file's bytes are the same either way.
+  virtual void bypass_cache() {}
   virtual Result<void> close() = 0;
 };
 

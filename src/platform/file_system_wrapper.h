@@ -72,6 +72,7 @@ class FileWrapper : public File {
   Result<void> truncate(std::uint64_t size) override { return target_->truncate(size); }
   Result<void> sync() override { return target_->sync(); }
   void start_flush() override { target_->start_flush(); }
+  void bypass_cache() override { target_->bypass_cache(); }
   Result<void> close() override { return target_->close(); }
 
  private:

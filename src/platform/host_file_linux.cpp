@@ -30,6 +30,7 @@ class HostFile final : public File {
   Result<std::size_t> read(std::span<std::byte> buffer) override {
     if (descriptor_ < 0)
       return host_error(EBADF);
+    keep_bypass_for(buffer.data(), buffer.size());
     while (true) {
       const ssize_t count = ::read(descriptor_, buffer.data(), buffer.size());
       if (count >= 0)
@@ -62,6 +63,7 @@ class HostFile final : public File {
   Result<void> write_all(std::string_view bytes) override {
     if (descriptor_ < 0)
       return host_error(EBADF);
+    keep_bypass_for(bytes.data(), bytes.size());
     const std::size_t size = bytes.size();
     while (!bytes.empty()) {
       const ssize_t count = ::write(descriptor_, bytes.data(), bytes.size());
@@ -97,6 +99,11 @@ class HostFile final : public File {
     return success();
   }
 
+  void bypass_cache() override {
+    const int flags = ::fcntl(descriptor_, F_GETFL);
+    bypassing_ = flags >= 0 && ::fcntl(descriptor_, F_SETFL, flags | O_DIRECT) == 0;
+  }
+
   void start_flush() override {
     if (descriptor_ >= 0)
       (void)::sync_file_range(descriptor_, 0, 0, SYNC_FILE_RANGE_WRITE);
@@ -113,6 +120,22 @@ class HostFile final : public File {
   }
 
  private:
+  // Ends the bypass of the file cache before a read or write that the system would refuse to do
+  // uncached: memory or a length not in whole blocks, or a position that is not at a block's
+  // start (after a shorter block). Nothing else changes, so the bytes are the same either way.
+  void keep_bypass_for(const void* memory, std::size_t length) {
+    if (!bypassing_)
+      return;
+    const off_t position = ::lseek(descriptor_, 0, SEEK_CUR);
+    if (reinterpret_cast<std::uintptr_t>(memory) % kUncachedBlock == 0 &&
+        length % kUncachedBlock == 0 && position >= 0 && position % kUncachedBlock == 0)
+      return;
+    const int flags = ::fcntl(descriptor_, F_GETFL);
+    if (flags >= 0)
+      (void)::fcntl(descriptor_, F_SETFL, flags & ~O_DIRECT);
+    bypassing_ = false;
+  }
+
   // Starts writing the `size` bytes just written to the disk without waiting for it: a hint, not
   // a sync (sync() still flushes everything), so that a later sync has less left to wait for.
   // Failures are left to sync() to report.
@@ -125,6 +148,7 @@ class HostFile final : public File {
   }
 
   int descriptor_;
+  bool bypassing_ = false;  // reads and writes go uncached (O_DIRECT)
 };
 
 }  // namespace

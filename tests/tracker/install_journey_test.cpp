@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "files/file_digest.h"
+
 #include "files/operation_lock.h"
 #include "install_world.h"
 #include "platform/registry.h"
@@ -259,6 +261,35 @@ TEST(LongFileNameJourneyTest, NamesAtTheLengthLimitGoThroughEveryChange) {
   ASSERT_TRUE(removed.ok()) << removed.error().text();
   EXPECT_FALSE(world.exists(in_game));
   EXPECT_FALSE(world.exists("C:\\Rovendal"));
+}
+
+// A file large enough to be staged and copied bypassing the file cache, of a length that ends
+// inside a page, arrives whole through an install, an upgrade and a rollback.
+TEST(LargeFileJourneyTest, AFileStagedUncachedIsInstalledAndRolledBackWhole) {
+  const auto large = [](char seed) {
+    std::string bytes(kUncachedCopyFrom + 5 * 1024 * 1024 + 77, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = static_cast<char>(seed + (i * 31 + i / 4096) % 199);
+    return bytes;
+  };
+  const std::string bytes_a = large('a');
+  const std::string bytes_b = large('b');
+  testing::TestRelease a = release_a();
+  a.files.push_back({"tracker.pak", "C:\\Rovendal\\bin", bytes_a});
+  testing::TestRelease b = release_b();
+  b.files.push_back({"tracker.pak", "C:\\Rovendal\\bin", bytes_b});
+  InstallWorld world({a, b});
+  const std::string installed = "C:\\Rovendal\\bin\\tracker.pak";
+  auto first = world.install(a);
+  ASSERT_TRUE(first.ok()) << first.error().text();
+  EXPECT_TRUE(world.read(installed) == bytes_a);
+  auto second = world.install(b);
+  ASSERT_TRUE(second.ok()) << second.error().text();
+  EXPECT_TRUE(world.read(installed) == bytes_b);
+  auto rolled_back = rollback_command(world.machine, world.config, nullptr);
+  ASSERT_TRUE(rolled_back.ok()) << rolled_back.error().text();
+  EXPECT_TRUE(world.read(installed) == bytes_a);
+  EXPECT_EQ(world.leftovers(), std::vector<std::string>{});
 }
 
 }  // namespace

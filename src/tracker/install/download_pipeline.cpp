@@ -9,6 +9,7 @@
 #include "base/http_get.h"
 #include "base/sha256.h"
 #include "files/batch_writer.h"
+#include "files/file_digest.h"
 #include "files/installer_location.h"
 #include "files/remove_path.h"
 #include "files/reparse_guard.h"
@@ -27,7 +28,9 @@ Error larger_than_declared(const ManifestFile& file) {
 // The staged file, hash and count of one download while its body arrives. The body is counted
 // and cut off here, as it arrives; a writer of its own hashes and writes it in larger batches,
 // which overlaps with the transfer. A chunk that starts a batch is taken over as it is, without
-// a copy; only small chunks are gathered into a batch.
+// a copy; only small chunks are gathered into a batch. A large file, read once more to be
+// installed and then deleted, bypasses the file cache: it goes to the disk in whole batches of
+// whole pages (so every chunk is gathered into one), and no copy of it is kept in memory.
 class StagedDownload {
  public:
   StagedDownload(platform::FileSystem& files, const platform::WinPath& path,
@@ -83,6 +86,11 @@ class StagedDownload {
   static constexpr std::size_t kWriteBatch = 1 << 20;
   // A chunk at least this large is written as a batch of its own.
   static constexpr std::size_t kTakenWhole = kWriteBatch / 4;
+  static_assert(kWriteBatch % platform::kUncachedBlock == 0 &&
+                ByteBuffer::kPage % platform::kUncachedBlock == 0);
+
+  // The staged file is large enough for its checked copy to read it uncached (file_digest.h).
+  bool bypasses_cache() const { return file_.size >= kUncachedCopyFrom; }
 
   // A batch's room: a whole batch, or the declared size when smaller (no more is ever accepted),
   // so a small file does not take and give back a batch's worth of memory.
@@ -93,6 +101,8 @@ class StagedDownload {
   // The file, emptied, and its writer, which hashes each batch right before writing it.
   Result<void> open() {
     ROVENDAL_ASSIGN_OR_RETURN(out_, files_.open(path_, platform::OpenMode::create_or_truncate));
+    if (bypasses_cache())
+      out_->bypass_cache();
     digest_ = Sha256();
     ROVENDAL_ASSIGN_OR_RETURN(writer_, BatchWriter::start(*out_, [this](std::string_view batch) {
                                 digest_.update(batch);
@@ -103,7 +113,7 @@ class StagedDownload {
   // A chunk of a quarter batch or more goes to the writer as it is (swapped in, not copied);
   // smaller ones fill the batch up to its room, which is handed on when full, so no batch grows.
   Result<void> write(ByteBuffer& chunk) {
-    if (pending_.empty() && chunk.size() >= kTakenWhole) {
+    if (!bypasses_cache() && pending_.empty() && chunk.size() >= kTakenWhole) {
       pending_.swap(chunk);
       return flush();
     }
