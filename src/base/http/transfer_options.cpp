@@ -1,6 +1,7 @@
 #include "base/http/transfer_options.h"
 
 #include "base/http/extra_certificates.h"
+#include "base/http/system_certificates.h"
 
 namespace rovendal::http {
 
@@ -15,8 +16,9 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 // Where the request goes and whom it trusts: https only, the peer's certificate and name verified,
-// the configured CA certificates trusted beside the system's, and the connections and TLS sessions
-// shared with the other clients of one configuration.
+// the configured CA certificates trusted beside the system's (looked up in the system's folder,
+// not parsed from its bundle, where that folder serves: system_certificates.h), and the
+// connections and TLS sessions shared with the other clients of one configuration.
 void set_transport_and_trust(CURL* h, const TransferSetup& setup) {
   curl_easy_setopt(h, CURLOPT_URL, setup.address.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
@@ -24,6 +26,8 @@ void set_transport_and_trust(CURL* h, const TransferSetup& setup) {
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   if (setup.share != nullptr)
     curl_easy_setopt(h, CURLOPT_SHARE, static_cast<CURLSH*>(setup.share));
+  if (trust_system_certificates_by_folder())
+    curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
   if (!setup.extra_ca_pem.empty()) {
     curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &add_extra_certificates);
     curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, const_cast<std::string*>(&setup.extra_ca_pem));
