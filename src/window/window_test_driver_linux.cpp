@@ -40,6 +40,21 @@ await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame
 return `found=${selector}`;
 )js";
 
+// Resolves once no CSS transition or animation that has an end is running, and the page at rest is
+// painted. An endless one (the "Connecting..." dot) would never end, so it is left running.
+constexpr const char* kWaitSettled = R"js(
+const moving = () => document.getAnimations().filter((animation) =>
+  animation.playState === "running" && animation.effect !== null &&
+  animation.effect.getComputedTiming().endTime !== Infinity);
+let running = moving();
+do {
+  await Promise.all(running.map((animation) => animation.finished.catch(() => null)));
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  running = moving();
+} while (running.length > 0);
+return "settled";
+)js";
+
 // The same request the page's bridge makes for a command.
 constexpr const char* kPostCommand = R"js(
 const response = await fetch("ipc://localhost/" + encodeURIComponent(name), {
@@ -156,7 +171,10 @@ void WindowTestDriver::next() {
   } else if (word == "csp") {
     run_script("csp", kCheckPolicy, nullptr, report_and_continue);
   } else if (word == "screenshot") {
-    take_screenshot(step, rest);
+    run_script(step, kWaitSettled, nullptr,
+               [](WindowTestDriver& driver, const std::string& settled_step, const std::string&) {
+                 driver.take_screenshot(settled_step, split_word(settled_step).second);
+               });
   } else if (word == "close") {
     close_window(step);
   } else if (word == "toggle") {

@@ -12,7 +12,8 @@
 //   command NAME [ARGS]       posts NAME with the JSON ARGS (default {}) from the page through the
 //                             command channel; prints the HTTP status and the body
 //   csp                       checks that the page may not fetch a foreign address
-//   screenshot PATH           saves the visible page as PNG at PATH
+//   screenshot PATH           waits until no transition or animation that has an end is running,
+//                             then saves the visible page as PNG at PATH
 //   close                     closes the window as its close button would; prints whether it is
 //                             visible and whether it still exists
 //   toggle                    activates the tray menu's "Show/Hide Rovendal Manager"
