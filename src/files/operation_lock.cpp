@@ -39,9 +39,12 @@ void OperationLock::release() {
 
 namespace {
 
+// "Could not take the operation lock {path}", followed by ": {why}" when there is a why.
 Error cannot_take(const platform::WinPath& lock_path, std::string_view why, Error cause) {
-  Error error("Could not take the operation lock " + utf8_lossy(lock_path.text()) + ": " +
-              std::string(why));
+  std::string message = "Could not take the operation lock " + utf8_lossy(lock_path.text());
+  if (!why.empty())
+    message += ": " + std::string(why);
+  Error error(std::move(message));
   error.caused_by(std::move(cause));
   return error;
 }
@@ -54,10 +57,8 @@ Error cannot_take(const platform::WinPath& lock_path, std::string_view why, Erro
 Result<void> clear_lock_name(platform::FileSystem& files, const platform::WinPath& lock_path,
                              const Error& lock_error) {
   Result<platform::Metadata> metadata = files.metadata(lock_path, false);
-  if (!metadata.ok()) {
-    return Error("Could not take the operation lock " + utf8_lossy(lock_path.text()))
-        .caused_by(lock_error);
-  }
+  if (!metadata.ok())
+    return cannot_take(lock_path, "", lock_error);
   if (metadata->is_reparse_point) {
     Result<void> removed = files.remove_file(lock_path);
     if (!removed.ok())
