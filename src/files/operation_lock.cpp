@@ -1,6 +1,7 @@
 #include "files/operation_lock.h"
 
 #include <string>
+#include <string_view>
 
 #include "base/crash_point.h"
 #include "base/utf8.h"
@@ -38,39 +39,81 @@ void OperationLock::release() {
 
 namespace {
 
-// The lock's folder is open to every user, so anyone may plant a link, a pipe or a socket where
-// the lock file goes. None of them holds a lock: such an entry goes itself (a link never
-// followed), as a lock file whose holder ended would. A folder stays. Answers whether one was
-// removed.
-bool remove_planted_entry(platform::FileSystem& files, const platform::WinPath& lock_path) {
-  auto metadata = files.metadata(lock_path, false);
-  if (!metadata.ok())
-    return false;
-  if (metadata->is_reparse_point) {
-    auto removed = files.remove_file(lock_path);
-    if (!removed.ok())
-      removed = files.remove_directory(lock_path);
-    return removed.ok();
-  }
-  return metadata->type == platform::EntryType::other && files.remove_file(lock_path).ok();
+// "Could not take the operation lock {path}", followed by ": {why}" when there is a why.
+Error cannot_take(const platform::WinPath& lock_path, std::string_view why, Error cause) {
+  std::string message = "Could not take the operation lock " + utf8_lossy(lock_path.text());
+  if (!why.empty())
+    message += ": " + std::string(why);
+  Error error(std::move(message));
+  error.caused_by(std::move(cause));
+  return error;
 }
 
-// Locks the file at `lock_path`, taking away entries planted there; one planted again at once is
-// taken away again, a few times, before the lock is given up.
+// The lock's folder is open to every user, so anything may stand where the lock file goes, and
+// what stands there was found not to be a lock file that can be opened (`lock_error`). What holds
+// no lock and can go without loss goes, as a lock file whose holder ended would: a link (removed
+// itself, never followed), a pipe, a socket, an empty folder. Anything else stays, and the error
+// says what it is.
+Result<void> clear_lock_name(platform::FileSystem& files, const platform::WinPath& lock_path,
+                             const Error& lock_error) {
+  Result<platform::Metadata> metadata = files.metadata(lock_path, false);
+  if (!metadata.ok())
+    return cannot_take(lock_path, "", lock_error);
+  if (metadata->is_reparse_point) {
+    Result<void> removed = files.remove_file(lock_path);
+    if (!removed.ok())
+      removed = files.remove_directory(lock_path);
+    if (removed.ok())
+      return success();
+    return cannot_take(lock_path, "a link that cannot be removed stands at its name",
+                       removed.error());
+  }
+  switch (metadata->type) {
+    case platform::EntryType::directory: {
+      // The system removes a folder only while it is empty: whatever was put into it in the
+      // meantime stays, and so does the folder.
+      Result<void> removed = files.remove_directory(lock_path);
+      if (removed.ok())
+        return success();
+      return cannot_take(lock_path,
+                         removed.error().has_kind(ErrorKind::already_exists)
+                             ? "a folder that is not empty stands at its name"
+                             : "a folder that cannot be removed stands at its name",
+                         removed.error());
+    }
+    case platform::EntryType::other: {
+      Result<void> removed = files.remove_file(lock_path);
+      if (removed.ok())
+        return success();
+      return cannot_take(lock_path, "a pipe or a socket that cannot be removed stands at its name",
+                         removed.error());
+    }
+    case platform::EntryType::device:
+      return cannot_take(lock_path, "a device stands at its name", lock_error);
+    case platform::EntryType::file:
+      break;
+  }
+  return cannot_take(lock_path,
+                     metadata->read_only ? "a read-only file stands at its name"
+                                         : "a file that cannot be opened stands at its name",
+                     lock_error);
+}
+
+// Locks the file at `lock_path`, taking away what stands there and may go; one planted again at
+// once is taken away again, a few times, before the lock is given up.
 Result<std::unique_ptr<platform::File>> lock_file(platform::FileSystem& files,
                                                   const platform::WinPath& lock_path) {
   constexpr int kAttempts = 8;
-  Result<std::unique_ptr<platform::File>> locked = std::unique_ptr<platform::File>();
+  Error last_error;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    locked = files.try_lock_file(lock_path);
-    if (locked.ok() || !remove_planted_entry(files, lock_path))
-      break;
+    Result<std::unique_ptr<platform::File>> locked = files.try_lock_file(lock_path);
+    if (locked.ok())
+      return locked;
+    ROVENDAL_TRY(clear_lock_name(files, lock_path, locked.error()));
+    last_error = std::move(locked).error();
   }
-  if (!locked.ok()) {
-    return std::move(locked).error().context("Could not take the operation lock " +
-                                             utf8_lossy(lock_path.text()));
-  }
-  return locked;
+  return cannot_take(lock_path, "what stands at its name came back every time it was removed",
+                     std::move(last_error));
 }
 
 }  // namespace

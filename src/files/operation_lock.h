@@ -47,12 +47,16 @@ class OperationLock {
 };
 
 // Takes the operation lock at `lock_path`, creating its folder when needed. Fails with an error of
-// ErrorKind::lock_busy when a running process (this one included) holds it; a lock file left by a
-// holder that ended is taken over, and so is a link planted at the lock file (removed itself, never
-// followed). Fails with the message of `ensure_no_reparse_points` when the folder is reached
-// through a link, with "Update lock path has no parent directory" for a path without a folder, and
-// with "Could not take the operation lock {path}" (the system's error as its cause) when the file
-// cannot be locked.
+// ErrorKind::lock_busy when a running process (this one included) holds it. A lock file left by a
+// holder that ended is taken over, and so is whatever holds no lock and can go without loss: a
+// link planted at the lock file (removed itself, never followed), a pipe, a socket, an empty
+// folder (removed only while it is empty); one planted again at once is removed again a few times
+// before the acquisition gives up. Fails with the message of `ensure_no_reparse_points` when the
+// folder is reached through a link, with "Update lock path has no parent directory" for a path
+// without a folder, and otherwise with "Could not take the operation lock {path}", followed where
+// something stands at the lock file's name that cannot be a lock file (a folder that is not empty,
+// a device, a read-only file...) by ": {what it is} stands at its name", the system's error as the
+// cause.
 Result<OperationLock> acquire_operation_lock(platform::Machine& machine,
                                              const platform::WinPath& lock_path);
 

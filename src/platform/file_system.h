@@ -21,7 +21,9 @@ inline constexpr bool is_name_surrogate(std::uint32_t tag) {
   return (tag & 0x20000000u) != 0;
 }
 
-enum class EntryType { file, directory, other };
+// What an entry is. `device` is a character or block device, `other` a pipe or a socket: a Windows
+// folder holds neither, but the emulated machine's host folders may.
+enum class EntryType { file, directory, device, other };
 
 struct Metadata {
   EntryType type = EntryType::other;

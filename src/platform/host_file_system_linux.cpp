@@ -28,6 +28,8 @@ EntryType entry_type(mode_t mode) {
     return EntryType::file;
   if (S_ISDIR(mode))
     return EntryType::directory;
+  if (S_ISCHR(mode) || S_ISBLK(mode))
+    return EntryType::device;
   return EntryType::other;
 }
 

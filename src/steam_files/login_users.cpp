@@ -39,6 +39,15 @@ std::string first_characters(std::string_view text, std::size_t count) {
   return std::string(text.substr(0, pos));
 }
 
+// Text editors may save the file with a UTF-8 byte-order mark in front, and a reader that drops one
+// itself may pass on a second: all are skipped, so every caller reads the same accounts.
+std::string_view without_byte_order_marks(std::string_view text) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  while (text.starts_with(kByteOrderMark))
+    text.remove_prefix(kByteOrderMark.size());
+  return text;
+}
+
 }  // namespace
 
 const std::string* LoginUserSection::first_value(std::string_view key) const {
@@ -51,7 +60,7 @@ const std::string* LoginUserSection::first_value(std::string_view key) const {
 
 std::vector<LoginUserSection> read_login_users(std::string_view text) {
   std::vector<LoginUserSection> users;
-  KeyValuesReader reader(text);
+  KeyValuesReader reader(without_byte_order_marks(text));
   std::size_t account_depth = 0;  // how many sections are open inside the current account; 0: none
   while (std::optional<KeyValuesEvent> event = reader.next()) {
     const std::vector<std::string>& sections = reader.sections();

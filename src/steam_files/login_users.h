@@ -34,7 +34,8 @@ struct LoginUserSection {
 // The account sections of a "loginusers.vdf" text (KeyValues, read by KeyValuesReader), in text
 // order: every section named by exactly 17 ASCII digits that is either directly inside the
 // top-level "users" section or at the top level itself. A section named like an account anywhere
-// else, and the pairs of sections nested inside an account, are not taken. Never fails.
+// else, and the pairs of sections nested inside an account, are not taken. UTF-8 byte-order marks
+// at the start of the text are skipped. Never fails.
 std::vector<LoginUserSection> read_login_users(std::string_view text);
 
 // The persona name Steam shows for `steam_id`: the first "PersonaName" pair (key in any letter

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "diagnostics/collection/collect_diagnostics.h"
 #include "diagnostics/collection/diagnostic_environment.h"
 #include "diagnostics/collection/mod_inventory.h"
 #include "diagnostics/collection/steam_account.h"
 #include "diagnostics/diagnostic_machine.h"
+#include "steam/persona_name.h"
 
 namespace rovendal::diagnostics {
 namespace {
@@ -97,6 +99,25 @@ TEST(SteamAccount, AccountBlocksAreReadAsKeyValues) {
           {user.steam_id, user.account_name, user.persona_name, user.most_recent, user.timestamp});
     }
     EXPECT_EQ(read, c.expected);
+  }
+}
+
+// The account link and the diagnostic report read "loginusers.vdf" through one reader, so they
+// find the same name, also in a file saved with a byte-order mark (as text editors may write it).
+TEST(SteamAccount, TheAccountLinkAndTheReportFindTheSameName) {
+  const std::string id = "76561197960287930";
+  const std::string accounts =
+      "\"users\"\n{\n" + block(id, "\"PersonaName\" \"Night Driver\"\n\"MostRecent\" \"1\"\n") +
+      "}\n";
+  for (const std::string& start : {std::string(), std::string("\xEF\xBB\xBF")}) {
+    SCOPED_TRACE(start.empty() ? "without a byte-order mark" : "with a byte-order mark");
+    DiagnosticMachine m;
+    m.file("C:\\Program Files (x86)\\Steam\\config\\loginusers.vdf", start + accounts);
+    const DiagnosticReport report =
+        collect_diagnostics(m.machine(), diagnostic_environment(m.machine(), NetworkConfig{}));
+    ASSERT_TRUE(report.steam_account);
+    EXPECT_EQ(report.steam_account->display_name, "Night Driver");
+    EXPECT_EQ(steam::lookup_persona_name(m.machine(), id), "Night Driver");
   }
 }
 

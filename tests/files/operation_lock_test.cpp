@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <memory>
 #include <sstream>
 
 #include "files/operation_lock.h"
+#include "hooked_file_system.h"
+#include "platform/file_system_wrapper.h"
 #include "support/child_process.h"
 #include "support/temp_machine.h"
 
@@ -228,16 +233,132 @@ TEST_F(OperationLockTest, APipeOrSocketPlantedAtTheLockFileIsRemoved) {
   }
 }
 
-// What cannot be taken away (a folder someone made at the lock's name) fails with the program's
-// own words; the system's error is only the cause.
-TEST_F(OperationLockTest, ALockThatCannotBeTakenSaysSoInItsOwnWords) {
-  const std::string lock = "C:\\Data\\RovendalInstaller\\update.lock";
-  temp.write(lock + "\\inside.txt", "planted");
-  auto held = acquire_operation_lock(temp.machine(), WinPath(lock));
-  ASSERT_FALSE(held.ok());
-  EXPECT_EQ(held.error().text(), "Could not take the operation lock " + lock);
-  EXPECT_EQ(held.error().text().find("os error"), std::string::npos);
-  EXPECT_EQ(temp.read(lock + "\\inside.txt"), "planted");
+// Anything may stand at the lock file's name. An empty folder holds nothing and no lock: it goes,
+// as a stale lock file would, and the lock is taken. What cannot be a lock file and may not go is
+// named in the program's own words (the system's error only the cause) and left as it was. Both
+// lock files behave alike.
+TEST_F(OperationLockTest, WhatStandsAtTheLockFilesNameIsTakenAwayOrNamed) {
+  struct Case {
+    const char* what;
+    std::function<bool(const std::string& lock)> plant;  // false: this machine cannot make it
+    std::string stands;  // the error's words for it; empty when the lock is taken
+    std::function<void(const std::string& lock)> left_as_it_was;
+  };
+  const auto nothing_to_check = [](const std::string&) {};
+  const Case cases[] = {
+      {"an empty folder",
+       [&](const std::string& lock) {
+         temp.make_folder(lock);
+         return true;
+       },
+       "", nothing_to_check},
+      {"a folder holding a file",
+       [&](const std::string& lock) {
+         temp.write(lock + "\\inside.txt", "planted");
+         return true;
+       },
+       "a folder that is not empty stands at its name",
+       [&](const std::string& lock) { EXPECT_EQ(temp.read(lock + "\\inside.txt"), "planted"); }},
+      {"a folder holding an empty folder",
+       [&](const std::string& lock) {
+         temp.make_folder(lock + "\\Inner");
+         return true;
+       },
+       "a folder that is not empty stands at its name",
+       [&](const std::string& lock) { EXPECT_TRUE(temp.exists(lock + "\\Inner")); }},
+      {"a read-only file",
+       [&](const std::string& lock) {
+         temp.write(lock, "4242\n");
+         return temp.files().set_read_only(WinPath(lock), true).ok();
+       },
+       "a read-only file stands at its name",
+       [&](const std::string& lock) { EXPECT_EQ(temp.read(lock), "4242\n"); }},
+      {"a device",
+       [&](const std::string& lock) {
+         return mknod(temp.host(lock).c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+       },
+       "a device stands at its name",
+       [&](const std::string& lock) {
+         struct stat info;
+         ASSERT_EQ(lstat(temp.host(lock).c_str(), &info), 0);
+         EXPECT_TRUE(S_ISCHR(info.st_mode));
+       }},
+  };
+  for (const std::string& lock :
+       {std::string(kUpdateLockPath), std::string(kInstallerUpdatePrepareLockPath)}) {
+    for (const Case& test : cases) {
+      SCOPED_TRACE(lock + ": " + test.what);
+      temp.make_folder("C:\\ProgramData\\RovendalInstaller");
+      if (!test.plant(lock)) {
+        std::cout << "skipped " << test.what << ": this machine cannot make one\n";
+        continue;
+      }
+      {
+        auto held = acquire_operation_lock(temp.machine(), WinPath(lock));
+        if (test.stands.empty()) {
+          ASSERT_TRUE(held.ok()) << held.error().full_text();
+          EXPECT_EQ(temp.read(lock), own_pid_line());
+        } else {
+          ASSERT_FALSE(held.ok());
+          EXPECT_EQ(held.error().text(),
+                    "Could not take the operation lock " + lock + ": " + test.stands);
+          EXPECT_FALSE(held.error().has_kind(ErrorKind::lock_busy));
+          test.left_as_it_was(lock);
+        }
+      }
+      (void)temp.files().set_read_only(WinPath(lock), false);
+      (void)temp.files().remove_tree(WinPath(lock));
+      (void)temp.files().remove_file(WinPath(lock));
+      ASSERT_FALSE(temp.exists(lock));
+    }
+  }
+}
+
+// A file system on which someone acts on the lock's folder around each removal of a folder.
+class ContestedFolderRemoval : public platform::FileSystemWrapper {
+ public:
+  using FileSystemWrapper::FileSystemWrapper;
+  std::function<void(const WinPath&)> before_removal = [](const WinPath&) {};
+  std::function<void(const WinPath&)> after_removal = [](const WinPath&) {};
+
+  Result<void> remove_directory(const WinPath& path) override {
+    before_removal(path);
+    Result<void> removed = FileSystemWrapper::remove_directory(path);
+    after_removal(path);
+    return removed;
+  }
+};
+
+// Someone races the removal of an empty folder at the lock's name: a folder filled just before it
+// goes stays whole and is named; one made again after every removal ends the acquisition rather
+// than retrying without end.
+TEST_F(OperationLockTest, AFolderRacedAtTheLockFilesNameIsNeverEmptiedAndEndsTheAcquisition) {
+  const std::string lock(kUpdateLockPath);
+  temp.make_folder(lock);
+  ContestedFolderRemoval files(temp.files());
+  testing::MachineWithFiles machine(temp.machine(), files);
+
+  files.before_removal = [&](const WinPath&) { temp.write(lock + "\\late.txt", "late"); };
+  auto filled = acquire_operation_lock(machine, WinPath(lock));
+  ASSERT_FALSE(filled.ok());
+  EXPECT_EQ(filled.error().text(), "Could not take the operation lock " + lock +
+                                       ": a folder that is not empty stands at its name");
+  EXPECT_EQ(temp.read(lock + "\\late.txt"), "late");
+  ASSERT_TRUE(temp.files().remove_file(WinPath(lock + "\\late.txt")).ok());
+
+  int removals = 0;
+  files.before_removal = [](const WinPath&) {};
+  files.after_removal = [&](const WinPath& path) {
+    ++removals;
+    (void)temp.files().create_directory(path);
+  };
+  auto replanted = acquire_operation_lock(machine, WinPath(lock));
+  ASSERT_FALSE(replanted.ok());
+  EXPECT_EQ(replanted.error().text(),
+            "Could not take the operation lock " + lock +
+                ": what stands at its name came back every time it was removed");
+  EXPECT_GT(removals, 1);
+  EXPECT_TRUE(temp.exists(lock));
 }
 
 }  // namespace

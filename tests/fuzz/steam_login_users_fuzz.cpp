@@ -5,7 +5,7 @@
 // name written into the file with Steam's escapes reads back as itself in both (cut to 64
 // characters for the persona, trimmed for the diagnostics). The accounts read each have a
 // SteamID64-shaped id, trimmed names and a non-negative time stamp, and the one chosen is one of
-// them.
+// them. A byte-order mark in front of the text changes nothing.
 
 #include <algorithm>
 
@@ -14,6 +14,7 @@
 #include "diagnostics/collection/steam_account.h"
 #include "fuzz_check.h"
 #include "steam/persona_name.h"
+#include "steam_files/login_users.h"
 
 namespace rovendal::fuzz {
 namespace {
@@ -89,6 +90,16 @@ void check_accounts(std::string_view text) {
   }
 }
 
+// Text editors may save the file with a byte-order mark in front; the accounts and the persona
+// name read the same with one or without.
+void check_byte_order_mark(std::string_view text) {
+  const std::string marked = "\xEF\xBB\xBF" + std::string(text);
+  require(steam::parse_persona_name(marked, kSteamId) == steam::parse_persona_name(text, kSteamId),
+          "a byte-order mark in front leaves the persona name as it is", text);
+  require(steam_files::read_login_users(marked) == steam_files::read_login_users(text),
+          "a byte-order mark in front leaves the accounts as they are", text);
+}
+
 }  // namespace
 }  // namespace rovendal::fuzz
 
@@ -98,5 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_found_name(text);
   check_written_name(text);
   check_accounts(text);
+  check_byte_order_mark(text);
   return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -186,6 +187,31 @@ TEST_F(SpecialEntriesTest, ListingsHoldOnlyNamesThatAreOneWindowsName) {
   const WinPath folder_path("C:\\Jobs");
   EXPECT_EQ(folder_path.join_name("C:outside.txt").text(), "C:\\Jobs\\C:outside.txt");
   EXPECT_EQ(folder_path.join_name("a:b.json").text(), "C:\\Jobs\\a:b.json");
+}
+
+// What is neither a file nor a folder is told apart as far as callers treat it differently: a
+// device from a pipe or a socket, links to either described as what they are themselves.
+TEST_F(SpecialEntriesTest, MetadataTellsADeviceFromAPipeOrASocket) {
+  struct Case {
+    const char* name;
+    mode_t type;
+    EntryType expected;
+  };
+  for (const Case& c :
+       {Case{"C:\\pipe", S_IFIFO, EntryType::other}, Case{"C:\\socket", S_IFSOCK, EntryType::other},
+        Case{"C:\\device", S_IFCHR, EntryType::device}}) {
+    SCOPED_TRACE(c.name);
+    if (mknod(host(c.name).c_str(), c.type | 0600, makedev(1, 3)) != 0) {
+      EXPECT_EQ(errno, EPERM);  // only a device needs a privilege this run may lack
+      continue;
+    }
+    for (const bool follow : {false, true}) {
+      Result<Metadata> metadata = files().metadata(WinPath(c.name), follow);
+      ASSERT_TRUE(metadata.ok()) << metadata.error().full_text();
+      EXPECT_EQ(metadata->type, c.expected);
+      EXPECT_FALSE(metadata->is_reparse_point);
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Drives the real rovendal-installer --ipc-stdio as a child process.
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -121,6 +123,30 @@ TEST_F(IpcStdioTest, CommandsSeeTheMachineOfTheRoot) {
       run_lines("{\"id\":3,\"cmd\":\"get_settings\",\"args\":{}}\n");
   ASSERT_EQ(again.size(), 1u);
   EXPECT_EQ(again[0]["ok"]["minimise_on_startup"], true);
+}
+
+// What the page hears about an entry at the operation lock's name: an empty folder is taken away
+// and the job deletion goes on; a folder with something in it stays whole and is named in the
+// refusal.
+TEST_F(IpcStdioTest, AFolderAtTheLockFilesNameIsTakenAwayWhenEmptyAndNamedOtherwise) {
+  const std::string lock = "C:\\ProgramData\\RovendalInstaller\\update.lock";
+  const std::string call = "{\"id\":1,\"cmd\":\"delete_stored_job_data\",\"args\":{}}\n";
+  std::filesystem::create_directories(host(lock));
+  const std::vector<nlohmann::json> taken = run_lines(call);
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(taken[0], nlohmann::json::parse(R"({"id":1,"ok":0})"));
+  EXPECT_FALSE(std::filesystem::exists(host(lock)));
+
+  std::filesystem::create_directories(host(lock));
+  std::ofstream(host(lock) + "/note.txt") << "mine";
+  const std::vector<nlohmann::json> refused = run_lines(call);
+  ASSERT_EQ(refused.size(), 1u);
+  ASSERT_TRUE(refused[0]["err"].is_string()) << refused[0];
+  EXPECT_TRUE(refused[0]["err"].get<std::string>().starts_with(
+      "Could not take the operation lock " + lock +
+      ": a folder that is not empty stands at its name (logged to "))
+      << refused[0];
+  EXPECT_EQ(read_host_file(host(lock) + "/note.txt"), "mine");
 }
 
 }  // namespace

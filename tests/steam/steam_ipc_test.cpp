@@ -77,6 +77,18 @@ TEST_F(SteamIpcTest, SignInThroughTheBrowserStoresAndShowsTheConnection) {
   EXPECT_EQ(log_text(), "");
 }
 
+// A "loginusers.vdf" that an editor saved with a byte-order mark still names the account.
+TEST_F(SteamIpcTest, ALoginUsersFileWithAByteOrderMarkStillGivesThePersonaName) {
+  std::ofstream(host("C:\\Program Files (x86)\\Steam") + "/config/loginusers.vdf")
+      << "\xEF\xBB\xBF\"users\" { \"" << kId << "\" { \"PersonaName\" \"Night Driver\" } }";
+  IpcStdioSession session(environment(ROVENDAL_BROWSER_STAND_IN));
+  const nlohmann::json connected = session.call("connect_steam");
+  ASSERT_TRUE(connected.contains("ok")) << connected;
+  EXPECT_EQ(connected["ok"]["persona_name"], "Night Driver");
+  EXPECT_EQ(session.call("get_steam_connection")["ok"]["persona_name"], "Night Driver");
+  EXPECT_EQ(session.finish(), 0);
+}
+
 // The provider's outcomes are each tried in sign_in_test; this one shows a fault's answer and its
 // log reaching the page through the program.
 TEST_F(SteamIpcTest, AProviderFaultEndsTheSignInThroughTheProgram) {

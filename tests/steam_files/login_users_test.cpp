@@ -57,6 +57,15 @@ TEST(ReadLoginUsers, TakesAccountSectionsInUsersOrAtTheTopOnly) {
       {"unterminated section keeps what it read",
        R"("users" { "76561198000000001" { "a" "b")",
        {account(kFirst, true, {{"a", "b"}})}},
+      {"a byte-order mark before users",
+       "\xEF\xBB\xBF\"users\" { \"76561198000000001\" { \"PersonaName\" \"A\" } }",
+       {account(kFirst, true, {{"PersonaName", "A"}})}},
+      {"two byte-order marks before users",
+       "\xEF\xBB\xBF\xEF\xBB\xBFusers { 76561198000000001 { } }",
+       {account(kFirst, true)}},
+      {"a byte-order mark inside the text is a character of its token",
+       "\"users\" { \xEF\xBB\xBF\"76561198000000001\" { } }",
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "files/file_digest.h"
 
 #include "files/operation_lock.h"
@@ -206,30 +208,44 @@ TEST_F(InstallJourneyTest, SameFolderNameOnTwoDrivesIsTwoGameFolders) {
   EXPECT_EQ(world.installed_files(both), world.expected_files(release_a(), both));
 }
 
-// A link planted where the lock file goes (the lock's folder is open to every user) is taken away
-// like a lock that no process holds, without following it, and every command goes on.
-TEST_F(InstallJourneyTest, LinkPlantedAtTheLockFileNeverBlocksACommand) {
+// What is planted where the lock file goes (the lock's folder is open to every user), a link or an
+// empty folder, is taken away like a lock that no process holds, a link without being followed, and
+// every command goes on.
+TEST_F(InstallJourneyTest, ALinkOrEmptyFolderPlantedAtTheLockFileNeverBlocksACommand) {
   const std::string victim = "C:\\Windows\\victim.txt";
   world.write_state_noise(victim, "keep");
   testing::make_folder(world.machine, "C:\\ProgramData\\RovendalInstaller");
-  const auto plant = [&] {
-    (void)world.real_files().remove_file(win(kUpdateLockPath));
-    ASSERT_TRUE(world.real_files().create_link(win(victim), win(kUpdateLockPath), false).ok());
+  struct Plant {
+    const char* what;
+    std::function<Result<void>()> make;
   };
-  plant();
-  auto first = world.install(release_a());
-  ASSERT_TRUE(first.ok()) << first.error().text();
-  plant();
-  auto second = world.install(release_b());
-  ASSERT_TRUE(second.ok()) << second.error().text();
-  plant();
-  auto rolled_back = rollback_command(world.machine, world.config, nullptr);
-  ASSERT_TRUE(rolled_back.ok()) << rolled_back.error().text();
-  plant();
-  auto removed = uninstall_command(world.machine, world.config, std::nullopt, std::nullopt);
-  ASSERT_TRUE(removed.ok()) << removed.error().text();
-  EXPECT_EQ(world.read(victim), "keep");
-  EXPECT_FALSE(world.exists(kUpdateLockPath));
+  const Plant plants[] = {
+      {"a link",
+       [&] { return world.real_files().create_link(win(victim), win(kUpdateLockPath), false); }},
+      {"an empty folder",
+       [&] { return world.real_files().create_directory(win(kUpdateLockPath)); }},
+  };
+  for (const Plant& planted : plants) {
+    SCOPED_TRACE(planted.what);
+    const auto plant = [&] {
+      (void)world.real_files().remove_file(win(kUpdateLockPath));
+      ASSERT_TRUE(planted.make().ok());
+    };
+    plant();
+    auto first = world.install(release_a());
+    ASSERT_TRUE(first.ok()) << first.error().text();
+    plant();
+    auto second = world.install(release_b());
+    ASSERT_TRUE(second.ok()) << second.error().text();
+    plant();
+    auto rolled_back = rollback_command(world.machine, world.config, nullptr);
+    ASSERT_TRUE(rolled_back.ok()) << rolled_back.error().text();
+    plant();
+    auto removed = uninstall_command(world.machine, world.config, std::nullopt, std::nullopt);
+    ASSERT_TRUE(removed.ok()) << removed.error().text();
+    EXPECT_EQ(world.read(victim), "keep");
+    EXPECT_FALSE(world.exists(kUpdateLockPath));
+  }
 }
 
 // File names at the length limit install, upgrade, roll back and uninstall like any other: the
