@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "diagnostics/archive_readers.h"
 #include "diagnostics/collection/collect_diagnostics.h"
@@ -187,6 +188,50 @@ TEST_F(PackageAssembly, NamesThatCollideInTheArchiveAreKeptApart) {
     EXPECT_TRUE(entries.bytes.count(folder + name)) << name;
   EXPECT_NE(entries["diagnostic.json"].find("\"archive_path\": \"" + folder + "state (3).json\""),
             std::string::npos);
+}
+
+// Job files are the user's own files, stored under their own names: the reports name each entry
+// as the package holds it, however much a name looks like a credential, while a text the reports
+// copy from a log keeps its redaction.
+TEST_F(PackageAssembly, TheReportsNameJobFilesAsThePackageHoldsThem) {
+  const struct {
+    const char* path;  // below the job folder
+    const char* relative_path;
+    const char* bucket;
+  } cases[] = {
+      {"token=abc.json", "token=abc.json", "(root)"},
+      {"secret=s1\\job.json", "secret=s1/job.json", "secret=s1"},
+      {"car_jobs\\apikey=k2\\password=p3.json", "car_jobs/apikey=k2/password=p3.json",
+       "car_jobs/apikey=k2"},
+      {"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2lnbmF0dXJl.json",
+       "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2lnbmF0dXJl.json", "(root)"},
+  };
+  for (const auto& c : cases)
+    m_.file(at(kJobs, c.path), "{}", 600);
+  const std::string tracker = at(testing::kLocalAppData, "Rovendal\\rovendal.log");
+  m_.file(tracker, "Rovendal tracker starting version=2.1.0?token=leak1\n", 60);
+  auto built = build();
+  ASSERT_TRUE(built.ok()) << built.error().full_text();
+  const auto entries = testing::read_archive(host(kDestination));
+  const nlohmann::json report = nlohmann::json::parse(entries["diagnostic.json"]);
+  const std::string& text = entries["diagnostic.txt"];
+  const nlohmann::json& files = report["jobs"]["locations"][0]["files"];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto file = std::find_if(files.begin(), files.end(), [&](const nlohmann::json& file) {
+      return file["relative_path"] == c.relative_path;
+    });
+    ASSERT_NE(file, files.end()) << files.dump(1);
+    const std::string archive_path = (*file)["archive_path"];
+    EXPECT_EQ(archive_path,
+              std::string("Jobs/Euro Truck Simulator 2/rovendal_jobs/") + c.relative_path);
+    EXPECT_EQ(entries[archive_path], "{}");
+    EXPECT_EQ((*file)["bucket"], c.bucket);
+    EXPECT_NE(text.find("\r\n  " + std::string(c.bucket) + ": "), std::string::npos) << text;
+  }
+  EXPECT_EQ(report["rovendal"]["version"], "2.1.0?token=[REDACTED]");
+  EXPECT_EQ(text.find("leak1"), std::string::npos) << text;
+  EXPECT_NE(text.find("Version: 2.1.0?token=[REDACTED]\r\n"), std::string::npos) << text;
 }
 
 TEST_F(PackageAssembly, ALeftoverOrPlantedPartialFileIsReplacedNeverWrittenThrough) {
