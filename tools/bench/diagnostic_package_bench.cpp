@@ -86,7 +86,8 @@ class MachineSeed {
   void file(const std::string& path, std::string_view bytes) {
     const platform::WinPath target(path);
     must(files().create_directories(*target.parent()), "create folder for " + path);
-    auto file = must(files().open(target, platform::OpenMode::create_or_truncate), "create " + path);
+    auto file =
+        must(files().open(target, platform::OpenMode::create_or_truncate), "create " + path);
     must(file->write_all(bytes), "write " + path);
     must(file->close(), "close " + path);
   }
@@ -141,9 +142,10 @@ void seed_machine(const std::string& root, const Options& options) {
   fs::remove_all(root);
   MachineSeed m(root);
   const std::size_t mib = options.log_mib;
-  std::printf("Writing 9 logs of %zu MiB (the last %zu MiB of each written out) and %d job files "
-              "of %zu MiB...\n",
-              mib, std::min(mib, kWrittenMib), options.job_files, options.job_mib);
+  std::printf(
+      "Writing 9 logs of %zu MiB (the last %zu MiB of each written out) and %d job files "
+      "of %zu MiB...\n",
+      mib, std::min(mib, kWrittenMib), options.job_files, options.job_mib);
   std::fflush(stdout);
   m.long_log(at(kLocal, "Rovendal\\rovendal.log"), mib, 1, kTrackerLines);
   for (int i = 1; i <= kArchivedLogs; ++i) {
@@ -229,8 +231,7 @@ int main(int argc, char** argv) {
     else if (option == "--installer")
       options.installer = argv[i + 1];
   }
-  std::string root_pattern =
-      (fs::temp_directory_path() / "rovendal-bench-package-XXXXXX").string();
+  std::string root_pattern = (fs::temp_directory_path() / "rovendal-bench-package-XXXXXX").string();
   const std::string scratch = mkdtemp(root_pattern.data());
   const std::string root = scratch + "/machine";
   seed_machine(root, options);
