@@ -33,7 +33,8 @@ Result<FileTailReader> FileTailReader::open(platform::FileSystem& files,
       FilePieces::start(std::move(file), limit, std::max(kFilePieceBytes, start_bytes)));
   if (offset == 0)
     start = pieces.first_piece().substr(0, start_bytes);
-  return FileTailReader(std::move(pieces), offset, std::move(start));
+  const std::uint64_t length = size.ok() ? std::min(*size, limit) : limit;
+  return FileTailReader(std::move(pieces), offset, length, std::move(start));
 }
 
 Result<FileTail> read_file_tail(platform::FileSystem& files, const platform::WinPath& path,

@@ -34,6 +34,9 @@ class FileTailReader {
 
   // Where in the file the tail starts: above 0 when the start was left out.
   std::uint64_t offset() const { return offset_; }
+  // How many bytes the tail holds by the file's size at the opening (`limit` when the size could
+  // not be told). A file that changes meanwhile may give fewer, or more up to `limit`.
+  std::uint64_t length() const { return length_; }
   // The file's first `start_bytes` bytes (fewer in a shorter file).
   const std::string& start() const { return start_; }
   // The tail's first piece, until next() hands it on.
@@ -44,11 +47,12 @@ class FileTailReader {
   Result<bool> next(std::string& bytes) { return pieces_.next(bytes); }
 
  private:
-  FileTailReader(FilePieces pieces, std::uint64_t offset, std::string start)
-      : pieces_(std::move(pieces)), offset_(offset), start_(std::move(start)) {}
+  FileTailReader(FilePieces pieces, std::uint64_t offset, std::uint64_t length, std::string start)
+      : pieces_(std::move(pieces)), offset_(offset), length_(length), start_(std::move(start)) {}
 
   FilePieces pieces_;
   std::uint64_t offset_;
+  std::uint64_t length_;
   std::string start_;
 };
 

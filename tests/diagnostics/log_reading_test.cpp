@@ -132,5 +132,27 @@ TEST(LogReading, PiecesCutAnywhereDecodeAsTheWhole) {
   }
 }
 
+// A tail is read into room for the most its bytes can decode to, so that the text is never moved
+// (and held twice) while it grows: the densest inputs of each encoding stay within that room.
+TEST(LogReading, NoTextOutgrowsTheRoomMadeForIt) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    LogEncoding encoding;
+  } cases[] = {
+      {"bytes that are all invalid UTF-8", std::string(999, '\xFF'), LogEncoding::utf8},
+      {"a character cut at the end", "a\xE4\xB8", LogEncoding::utf8},
+      {"UTF-16 characters of three bytes", utf16(u"\u4E2D\u4E2D\u4E2D\uFFFF", true),
+       LogEncoding::utf16_little_endian},
+      {"lone surrogates and half a unit", utf16(u"\xD800\xDC00\xDC00\xD800", false) + "\x41",
+       LogEncoding::utf16_big_endian},
+  };
+  for (const auto& c : cases) {
+    EXPECT_LE(log_text(c.bytes, 0, c.encoding).size(),
+              most_log_text_bytes(c.bytes.size(), c.encoding))
+        << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace rovendal::diagnostics

@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "diagnostics/archive_readers.h"
 #include "diagnostics/collection/collect_diagnostics.h"
@@ -189,6 +191,50 @@ TEST_F(PackageAssembly, NamesThatCollideInTheArchiveAreKeptApart) {
             std::string::npos);
 }
 
+// Job files are the user's own files, stored under their own names: the reports name each entry
+// as the package holds it, however much a name looks like a credential, while a text the reports
+// copy from a log keeps its redaction.
+TEST_F(PackageAssembly, TheReportsNameJobFilesAsThePackageHoldsThem) {
+  const struct {
+    const char* path;  // below the job folder
+    const char* relative_path;
+    const char* bucket;
+  } cases[] = {
+      {"token=abc.json", "token=abc.json", "(root)"},
+      {"secret=s1\\job.json", "secret=s1/job.json", "secret=s1"},
+      {"car_jobs\\apikey=k2\\password=p3.json", "car_jobs/apikey=k2/password=p3.json",
+       "car_jobs/apikey=k2"},
+      {"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2lnbmF0dXJl.json",
+       "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2lnbmF0dXJl.json", "(root)"},
+  };
+  for (const auto& c : cases)
+    m_.file(at(kJobs, c.path), "{}", 600);
+  const std::string tracker = at(testing::kLocalAppData, "Rovendal\\rovendal.log");
+  m_.file(tracker, "Rovendal tracker starting version=2.1.0?token=leak1\n", 60);
+  auto built = build();
+  ASSERT_TRUE(built.ok()) << built.error().full_text();
+  const auto entries = testing::read_archive(host(kDestination));
+  const nlohmann::json report = nlohmann::json::parse(entries["diagnostic.json"]);
+  const std::string& text = entries["diagnostic.txt"];
+  const nlohmann::json& files = report["jobs"]["locations"][0]["files"];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto file = std::find_if(files.begin(), files.end(), [&](const nlohmann::json& file) {
+      return file["relative_path"] == c.relative_path;
+    });
+    ASSERT_NE(file, files.end()) << files.dump(1);
+    const std::string archive_path = (*file)["archive_path"];
+    EXPECT_EQ(archive_path,
+              std::string("Jobs/Euro Truck Simulator 2/rovendal_jobs/") + c.relative_path);
+    EXPECT_EQ(entries[archive_path], "{}");
+    EXPECT_EQ((*file)["bucket"], c.bucket);
+    EXPECT_NE(text.find("\r\n  " + std::string(c.bucket) + ": "), std::string::npos) << text;
+  }
+  EXPECT_EQ(report["rovendal"]["version"], "2.1.0?token=[REDACTED]");
+  EXPECT_EQ(text.find("leak1"), std::string::npos) << text;
+  EXPECT_NE(text.find("Version: 2.1.0?token=[REDACTED]\r\n"), std::string::npos) << text;
+}
+
 TEST_F(PackageAssembly, ALeftoverOrPlantedPartialFileIsReplacedNeverWrittenThrough) {
   const std::string partial = std::string(kDestination) + ".partial";
   m_.file("C:\\victim.txt", "keep me");
@@ -340,6 +386,67 @@ TEST_F(PackageAssembly, LongLogsAreStoredAsRedactingThemWholeWould) {
     EXPECT_GT(expected.size(), log.size() / 2) << entry;
     EXPECT_TRUE(entries[entry] == expected)
         << entry << ": " << entries[entry].size() << " bytes, expected " << expected.size();
+  }
+}
+
+// The package reads the analysed logs again, as the collection read them, rather than keeping their
+// texts: each entry is what the log's tail gives when the package is written, empty when the log
+// can no longer be read (as the analysis takes such a log for an empty text), while the reports
+// keep what the collection found.
+TEST_F(PackageAssembly, AnalysedLogsAreReadAgainWhenThePackageIsWritten) {
+  const std::string tracker = at(testing::kLocalAppData, "Rovendal\\rovendal.log");
+  const std::string game = at(testing::kDocuments, "Euro Truck Simulator 2\\game.log.txt");
+  // A UTF-16LE log told by its mark, with a run of NULs so long that its tail starts inside it: the
+  // tail's first line, the NULs and all, is left out.
+  const auto utf16 = [](std::u16string_view text) {
+    std::string bytes;
+    for (char16_t unit : text) {
+      bytes += static_cast<char>(unit & 0xFF);
+      bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+  };
+  const std::string long_utf16 = "\xFF\xFE" + utf16(u"head\n") + std::string(kLogTailLimit, '\0') +
+                                 utf16(u"first token=t1\nsecond \u00E9 password=p2\r\nthird\n");
+  const struct {
+    const char* what;
+    std::function<void(DiagnosticMachine& m, const std::string& path)> change;
+    std::string stored;
+  } cases[] = {
+      {"removed",
+       [](DiagnosticMachine& m, const std::string& path) { std::filesystem::remove(m.host(path)); },
+       ""},
+      {"a link in its place",
+       [](DiagnosticMachine& m, const std::string& path) {
+         std::filesystem::remove(m.host(path));
+         m.file("C:\\secret.txt", "token=do-not-ship\n");
+         m.link("C:\\secret.txt", path);
+       },
+       ""},
+      {"rewritten in UTF-16, longer than the tail",
+       [&](DiagnosticMachine& m, const std::string& path) { m.file(path, long_utf16); },
+       "second \u00E9 password=[REDACTED]\r\nthird\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiagnosticMachine m;
+    testing::seed_full_machine(m);
+    m.folder("C:\\Users\\User\\Desktop");
+    const DiagnosticEnvironment environment = diagnostic_environment(m.machine(), NetworkConfig{});
+    DiagnosticReport report = collect_diagnostics(m.machine(), environment);
+    const std::vector<std::string> failures = report.failures;
+    c.change(m, tracker);
+    c.change(m, game);
+    auto built = build_diagnostic_package(m.files(), std::move(report), environment,
+                                          platform::WinPath(kDestination), false);
+    ASSERT_TRUE(built.ok()) << built.error().full_text();
+    EXPECT_EQ(built->failures, failures);
+    const auto entries = testing::read_archive(m.host(kDestination));
+    EXPECT_EQ(entries["Rovendal/rovendal.log"], c.stored);
+    EXPECT_EQ(entries["Game/game.log.txt"], c.stored);
+    const nlohmann::json json = nlohmann::json::parse(entries["diagnostic.json"]);
+    EXPECT_EQ(json["rovendal"]["version"], "2.1.0");
+    EXPECT_EQ(json["game"]["version"], "1.53.2.4s");
   }
 }
 

@@ -109,7 +109,7 @@ TEST(TrackerLog, ALinkAtTheLogsNameIsNotRead) {
   m.link("C:\\secret.txt", kV2Log);
   const DiagnosticReport report = analyze(m);
   ASSERT_TRUE(report.rovendal);
-  EXPECT_EQ(report.rovendal->log_text, "");
+  EXPECT_FALSE(report.rovendal->loaded_successfully);  // the linked file says it was
   EXPECT_EQ(report.rovendal->log_path.text(), kV2Log);
   EXPECT_EQ(report.failures.front(), "Rovendal diagnostic log could not be read");
 }

@@ -143,13 +143,15 @@ void list_game_logs(platform::FileSystem& files, const DiagnosticEnvironment& en
   }
 }
 
-// Reads the primary game log and fills the game facts; false when it could not be read.
-bool read_primary_game_log(platform::FileSystem& files, const GameLogCandidate& primary,
-                           DiagnosticReport& report) {
+// Reads the primary game log and fills the game facts; answers the log's text, or nothing when it
+// could not be read.
+std::optional<std::string> read_primary_game_log(platform::FileSystem& files,
+                                                 const GameLogCandidate& primary,
+                                                 DiagnosticReport& report) {
   Result<TextTail> tail = read_log_tail(files, primary.path);
   if (!tail.ok()) {
     report.failures.push_back("Game diagnostic log could not be read");
-    return false;
+    return std::nullopt;
   }
   const tracker::SteamGame& steam_game = report.steam_games[game_index(primary.game)];
   GameFacts facts;
@@ -162,9 +164,8 @@ bool read_primary_game_log(platform::FileSystem& files, const GameLogCandidate& 
   facts.log_path = primary.path;
   facts.log_age_minutes = file_age_minutes(files, primary.path, report.generated_at);
   facts.log_truncated = tail->truncated;
-  facts.log_text = std::move(tail->text);
   report.game = std::move(facts);
-  return true;
+  return std::move(tail->text);
 }
 
 void cross_check_identities(DiagnosticReport& report) {
@@ -189,8 +190,8 @@ void cross_check_identities(DiagnosticReport& report) {
   }
 }
 
-void check_executable(const tracker::SteamGame& steam_game, DiagnosticReport& report) {
-  const std::string_view text = report.game->log_text;
+void check_executable(std::string_view text, const tracker::SteamGame& steam_game,
+                      DiagnosticReport& report) {
   report.game_log_executable = game_log_executable(text, steam_game.executable_name);
   if (report.game_log_executable && steam_game.executable_path) {
     report.executable_matches_steam = tracker::normalize_path_key(*report.game_log_executable) ==
@@ -201,8 +202,7 @@ void check_executable(const tracker::SteamGame& steam_game, DiagnosticReport& re
   report.game_version = first_capture(text, log_marker(Marker::game_version));
 }
 
-void check_plugin(DiagnosticReport& report) {
-  const std::string_view text = report.game->log_text;
+void check_plugin(std::string_view text, DiagnosticReport& report) {
   PluginFacts& plugin = report.plugin;
   plugin.loaded = matches(text, log_marker(Marker::plugin_library_loaded));
   plugin.version = first_capture(text, log_marker(Marker::plugin_version));
@@ -274,29 +274,33 @@ DiagnosticReport collect_diagnostics(platform::Machine& machine,
   const std::vector<GameLogCandidate> candidates = game_log_candidates(files, environment);
   const std::optional<GameLogCandidate> primary = primary_game_log(candidates, report);
   list_game_logs(files, environment, report);
-  bool primary_read = false;
+  // The primary game log's text lives until its last fact is read (the tracker log's is gone by
+  // then), so that the collection holds one log's text at a time.
+  std::optional<std::string> game_text;
   if (primary)
-    primary_read = read_primary_game_log(files, *primary, report);
+    game_text = read_primary_game_log(files, *primary, report);
   else
     report.failures.push_back("game.log.txt was not found");
+  const bool primary_read = game_text.has_value();
 
   report.tracker_log_stale = report.rovendal && is_stale(report.rovendal->log_age_minutes);
   report.game_log_stale = primary_read && is_stale(report.game->log_age_minutes);
   if (primary_read)
-    report.game_identity = game_log_identity(report.game->log_text);
+    report.game_identity = game_log_identity(*game_text);
   cross_check_identities(report);
   if (primary_read) {
     const tracker::SteamGame& steam_game = report.steam_games[game_index(primary->game)];
-    check_executable(steam_game, report);
+    check_executable(*game_text, steam_game, report);
     if (report.rovendal && report.rovendal->generation == "v1")
-      check_plugin(report);
+      check_plugin(*game_text, report);
   }
   for (const DiagnosticIssue& issue : report.issues)
     report.warnings.push_back(issue.code + ": " + issue.description);
   if (primary_read) {
-    report.mods = collect_mod_inventory(files, report.game->log_text, primary->path,
+    report.mods = collect_mod_inventory(files, *game_text, primary->path,
                                         report.steam_games[game_index(primary->game)]);
   }
+  game_text.reset();
   report.jobs = collect_job_inventory(files, environment, report.steam_games, report.warnings);
   if (environment.tracker_settings_path) {
     report.tracker_settings =

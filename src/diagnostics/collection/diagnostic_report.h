@@ -12,13 +12,13 @@
 
 namespace rovendal::diagnostics {
 
-// What the tracker's own log says.
+// What the tracker's own log says. The log's text is not kept: the package reads the log's tail
+// again, a piece at a time, so that a collection never holds more than one log at once.
 struct TrackerLogFacts {
   std::string generation;  // "v2" or "v1"
   platform::WinPath installation_path;
   platform::WinPath log_path;
   std::string log_file_name;  // "rovendal.log" or "last.log.txt"
-  std::string log_text;       // the analysed tail; stored redacted in the package
   bool log_truncated = false;
   std::optional<double> log_age_minutes;
   std::optional<std::string> version;
@@ -48,7 +48,7 @@ struct TrackerSettingsFacts {
   tracker_settings::LoadedTrackerSettings loaded;
 };
 
-// The primary game log and the game it belongs to.
+// The primary game log and the game it belongs to; as for the tracker's log, its text is not kept.
 struct GameFacts {
   std::string type;
   std::string name;
@@ -59,7 +59,6 @@ struct GameFacts {
   platform::WinPath log_path;
   std::optional<double> log_age_minutes;
   bool log_truncated = false;
-  std::string log_text;  // stored redacted in the package
 };
 
 struct GameLogEntry {

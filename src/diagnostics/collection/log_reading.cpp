@@ -42,6 +42,9 @@ Result<TextTail> read_log_tail(platform::FileSystem& files, const platform::WinP
   ROVENDAL_ASSIGN_OR_RETURN(LogTailReader reader, LogTailReader::open(files, path, limit));
   TextTail tail;
   tail.truncated = reader.truncated();
+  // Room for the most the tail can decode to, so the text is never moved while it grows (moving it
+  // would hold it twice): only the part written to is ever backed by memory.
+  tail.text.reserve(reader.most_text_bytes());
   ROVENDAL_TRY(read_remaining(reader, tail.text));
   return tail;
 }

@@ -30,17 +30,22 @@ class LogTailReader {
 
   // Whether the file's start was left out.
   bool truncated() const { return tail_.offset() > 0; }
+  // The most text the tail can give, by the file's size at the opening.
+  std::uint64_t most_text_bytes() const { return most_text_bytes_; }
   // Appends the text of the next piece to `text`; answers false, with nothing appended, once the
   // tail has been read. A piece's text may be empty before the end.
   Result<bool> next(std::string& text);
 
  private:
   LogTailReader(FileTailReader tail, LogEncoding encoding)
-      : tail_(std::move(tail)), decoder_(tail_.offset(), encoding) {}
+      : tail_(std::move(tail)),
+        decoder_(tail_.offset(), encoding),
+        most_text_bytes_(most_log_text_bytes(tail_.length(), encoding)) {}
 
   FileTailReader tail_;
   std::string piece_;  // read, not yet decoded
   LogTextDecoder decoder_;
+  std::uint64_t most_text_bytes_;
   bool done_ = false;
 };
 

@@ -70,6 +70,11 @@ LogEncoding detect_log_encoding(std::string_view file_start, std::string_view by
   return LogEncoding::utf8;
 }
 
+std::uint64_t most_log_text_bytes(std::uint64_t bytes, LogEncoding encoding) {
+  // A surrogate pair's four bytes stay four; half a code unit at the end becomes a U+FFFD.
+  return encoding == LogEncoding::utf8 ? 3 * bytes : bytes / 2 * 3 + 3;
+}
+
 std::string log_text(std::string_view bytes, std::uint64_t offset, LogEncoding encoding) {
   std::string text;
   text.reserve(encoding == LogEncoding::utf8 ? bytes.size() : bytes.size() / 2 + bytes.size() / 8);

@@ -23,6 +23,10 @@ LogEncoding detect_log_encoding(std::string_view file_start, std::string_view by
 // is past recognising.
 std::string log_text(std::string_view bytes, std::uint64_t offset, LogEncoding encoding);
 
+// The most text log_text() makes of `bytes` bytes: every byte of UTF-8 may become a U+FFFD of
+// three, every UTF-16 code unit a character of three bytes.
+std::uint64_t most_log_text_bytes(std::uint64_t bytes, LogEncoding encoding);
+
 // log_text() for bytes that arrive in pieces of any size: the pieces' texts, joined, are the text
 // of all the bytes at once. A character cut by the end of a piece waits for the next one.
 class LogTextDecoder {

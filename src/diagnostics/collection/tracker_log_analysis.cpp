@@ -77,8 +77,7 @@ std::optional<LocatedLog> locate_tracker_log(platform::FileSystem& files,
   return std::nullopt;
 }
 
-void read_markers(TrackerLogFacts& facts) {
-  const std::string_view text = facts.log_text;
+void read_markers(std::string_view text, TrackerLogFacts& facts) {
   if (facts.generation == "v2") {
     facts.version = first_capture(text, log_marker(Marker::v2_version));
     facts.game_id = first_capture(text, log_marker(Marker::v2_game_id));
@@ -94,8 +93,9 @@ void read_markers(TrackerLogFacts& facts) {
     add_once(facts.companies, trimmed(company.first));
 }
 
-void add_tracker_findings(const TrackerLogFacts& facts, DiagnosticReport& report) {
-  if (facts.log_text.empty())
+void add_tracker_findings(std::string_view text, const TrackerLogFacts& facts,
+                          DiagnosticReport& report) {
+  if (text.empty())
     report.failures.push_back("Rovendal diagnostic log could not be read");
   if (!facts.loaded_successfully)
     report.failures.push_back("Rovendal did not report successful startup");
@@ -160,17 +160,19 @@ void analyze_tracker_log(platform::FileSystem& files, const DiagnosticEnvironmen
   facts.installation_path = located->folder;
   facts.log_path = located->file;
   facts.log_file_name = located->file_name;
+  // The text lives only while it is analysed; a log that cannot be read is an empty text.
+  std::string text;
   if (Result<TextTail> tail = read_log_tail(files, located->file); tail.ok()) {
-    facts.log_text = std::move(tail->text);
+    text = std::move(tail->text);
     facts.log_truncated = tail->truncated;
   }
   facts.log_age_minutes = file_age_minutes(files, located->file, now);
 
-  report.tracker_identity = tracker_log_identity(facts.log_text);
-  read_markers(facts);
-  add_tracker_findings(facts, report);
+  report.tracker_identity = tracker_log_identity(text);
+  read_markers(text, facts);
+  add_tracker_findings(text, facts, report);
   if (facts.generation == "v2") {
-    if (std::optional<DiagnosticIssue> issue = detect_incomplete_trailer_data(facts.log_text))
+    if (std::optional<DiagnosticIssue> issue = detect_incomplete_trailer_data(text))
       report.issues.push_back(std::move(*issue));
   }
   report.rovendal = std::move(facts);

@@ -80,14 +80,13 @@ class PackageWriter {
   PackageWriter(platform::FileSystem& files, ZipArchiveWriter& zip, SystemTime generated_at)
       : files_(files), zip_(zip), generated_at_(generated_at) {}
 
-  // The tracker's log as the collection read it and, for a second-generation tracker, its newest
+  // The tracker's log the collection analysed and, for a second-generation tracker, its newest
   // archived logs.
   Result<void> add_tracker_logs(const DiagnosticReport& report) {
     const auto& tracker = report.rovendal;
     if (!tracker)
       return success();
-    ROVENDAL_TRY(
-        add_log_text("Rovendal/" + tracker->log_file_name, tracker->log_text, tracker->log_path));
+    ROVENDAL_TRY(add_analysed_log("Rovendal/" + tracker->log_file_name, tracker->log_path));
     if (tracker->generation != "v2")
       return success();
     for (const ArchivedLog& log :
@@ -102,10 +101,10 @@ class PackageWriter {
     return success();
   }
 
-  // The primary game's log as the collection read it, then every game's log read again.
+  // The primary game's log the collection analysed, then every game's log under its own name.
   Result<void> add_game_logs(const DiagnosticReport& report) {
     if (const auto& game = report.game)
-      ROVENDAL_TRY(add_log_text("Game/game.log.txt", game->log_text, game->log_path));
+      ROVENDAL_TRY(add_analysed_log("Game/game.log.txt", game->log_path));
     for (const GameLogEntry& log : report.game_logs) {
       ROVENDAL_TRY(add_log_file(log.archive_path, log.path, [&log](const Error& error) {
         return fmt::format("{} game log could not be included: {}", log.game, error.text());
@@ -216,10 +215,20 @@ class PackageWriter {
     return unix_seconds(last_write_time(files_, path).value_or(generated_at_));
   }
 
-  // A log text the collection read, redacted; any failure aborts.
-  Result<void> add_log_text(std::string_view name, std::string_view text,
-                            const platform::WinPath& path) {
-    return zip_add_redacted_text(zip_, names_.unique(name), text, modified_time(path));
+  // A log the collection analysed, its tail read again as the analysis read it (a piece at a time,
+  // so that no log is held whole), redacted. The entry is required: it is always there, empty when
+  // the log cannot be read, as the analysis takes such a log for an empty text; an archive error
+  // aborts the package.
+  Result<void> add_analysed_log(std::string_view name, const platform::WinPath& path) {
+    const std::string entry = names_.unique(name);
+    const std::int64_t modified = modified_time(path);
+    if (Result<LogTailReader> log = LogTailReader::open(files_, path); log.ok()) {
+      ROVENDAL_ASSIGN_OR_RETURN(std::optional<Error> unreadable,
+                                zip_add_log_tail(zip_, entry, *log, modified));
+      if (!unreadable)
+        return success();
+    }
+    return zip_add_entry(zip_, entry, "", modified);
   }
 
   // A log read again from its file, redacted. A file that cannot be read, or an entry the writer

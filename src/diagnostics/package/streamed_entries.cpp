@@ -40,22 +40,6 @@ Result<std::optional<Error>> add_streamed(ZipArchiveWriter& zip, std::string_vie
 
 }  // namespace
 
-Result<void> zip_add_redacted_text(ZipArchiveWriter& zip, std::string_view name,
-                                   std::string_view text, std::int64_t modified_unix_seconds) {
-  const PieceSource slices = [&text](std::string& piece) -> Result<bool> {
-    if (text.empty())
-      return false;
-    const std::string_view slice = text.substr(0, kRedactionPieceBytes);
-    piece.append(slice);
-    text.remove_prefix(slice.size());
-    return true;
-  };
-  ROVENDAL_ASSIGN_OR_RETURN(std::optional<Error> unreadable,
-                            add_streamed(zip, name, modified_unix_seconds, slices, true));
-  (void)unreadable;  // text in memory always reads
-  return success();
-}
-
 Result<std::optional<Error>> zip_add_log_tail(ZipArchiveWriter& zip, std::string_view name,
                                               LogTailReader& log,
                                               std::int64_t modified_unix_seconds) {

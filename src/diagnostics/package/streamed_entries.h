@@ -19,10 +19,6 @@ namespace rovendal::diagnostics {
 // An error is the archive's (the entry could not be begun, or the archive failed). A file that
 // fails to read part way comes back as the value instead: its entry has been taken out again.
 
-// `text`, redacted, as entry `name`.
-Result<void> zip_add_redacted_text(ZipArchiveWriter& zip, std::string_view name,
-                                   std::string_view text, std::int64_t modified_unix_seconds);
-
 // The rest of the log tail that `log` reads, redacted, as entry `name`.
 Result<std::optional<Error>> zip_add_log_tail(ZipArchiveWriter& zip, std::string_view name,
                                               LogTailReader& log,

@@ -214,6 +214,9 @@ Json mods_json(const ModFacts& mods) {
   return object;
 }
 
+// The job files and their buckets keep their names, which are those of the package's entries and
+// folders (the files are the user's own, stored under their own names); the other texts get the
+// redaction the rest of the report gets.
 Json jobs_json(const JobInventory& jobs) {
   Json locations = Json::array();
   for (const JobLocation& location : jobs.locations) {
@@ -236,9 +239,9 @@ Json jobs_json(const JobInventory& jobs) {
       files.push_back(std::move(entry));
     }
     Json object = Json::object();
-    object["game"] = location.game;
-    object["game_root"] = location.game_root;
-    object["jobs_directory"] = location.jobs_directory;
+    object["game"] = redact_secrets(location.game);
+    object["game_root"] = redact_secrets(location.game_root);
+    object["jobs_directory"] = redact_secrets(location.jobs_directory);
     object["archive_directory"] = location.archive_directory;
     object["exists"] = location.exists;
     object["buckets"] = std::move(buckets);
@@ -248,8 +251,8 @@ Json jobs_json(const JobInventory& jobs) {
   Json skipped = Json::array();
   for (const SkippedEntry& entry : jobs.skipped) {
     Json object = Json::object();
-    object["path"] = entry.path;
-    object["reason"] = entry.reason;
+    object["path"] = redact_secrets(entry.path);
+    object["reason"] = redact_secrets(entry.reason);
     skipped.push_back(std::move(object));
   }
   Json object = Json::object();
@@ -286,7 +289,8 @@ std::string lower_ascii(std::string text) {
 }
 
 // Texts copied from a log (a version, a user name, blank field names...) get the redaction the logs
-// get, and so does every other text, so that no secret reaches the package through the report.
+// get, and so does every other text but the job files' names, so that no secret reaches the
+// package through the report.
 void redact_texts(Json& value) {
   if (value.is_string()) {
     std::string& text = value.get_ref<std::string&>();
@@ -337,11 +341,12 @@ Json diagnostic_json(const DiagnosticReport& report, const InstallerFacts& insta
   document["identity"] = identity_json(report);
   document["plugin"] = plugin_json(report.plugin);
   document["mods"] = mods_json(report.mods);
-  document["jobs"] = jobs_json(report.jobs);
+  document["jobs"] = nullptr;  // in its place now, filled after the redaction
   document["issues"] = issues_json(report.issues);
   document["failures"] = text_list(report.failures);
   document["warnings"] = text_list(report.warnings);
   redact_texts(document);
+  document["jobs"] = jobs_json(report.jobs);
   return document;
 }
 

@@ -204,6 +204,9 @@ void mods_block(std::vector<std::string>& lines, const ModFacts& mods) {
   section_lines(lines, "Steam Workshop Items", workshop);
 }
 
+// The package folders and buckets keep their names, which are those of the package's entries (the
+// job files are the user's own, stored under their own names); the other lines get the redaction
+// the rest of the report gets.
 void jobs_block(std::vector<std::string>& lines, const JobInventory& jobs) {
   std::vector<std::string> block;
   block.push_back(fmt::format("Job Files Included: {}", jobs.total_files));
@@ -211,7 +214,7 @@ void jobs_block(std::vector<std::string>& lines, const JobInventory& jobs) {
   block.push_back(fmt::format("Job Files/Folders Skipped: {}", jobs.skipped_count()));
   for (const JobLocation& location : jobs.locations) {
     block.push_back("");
-    block.push_back(location.game + " - " + location.jobs_directory);
+    block.push_back(redact_secrets(location.game + " - " + location.jobs_directory));
     if (!location.exists) {
       block.push_back("  (folder not found)");
       continue;
@@ -223,7 +226,7 @@ void jobs_block(std::vector<std::string>& lines, const JobInventory& jobs) {
       block.push_back("  (no job files)");
   }
   for (const SkippedEntry& entry : jobs.skipped)
-    block.push_back("  Skipped: " + entry.path + " (" + entry.reason + ")");
+    block.push_back(redact_secrets("  Skipped: " + entry.path + " (" + entry.reason + ")"));
   if (jobs.skipped_left_out > 0)
     block.push_back(fmt::format("  Skipped: {} more not listed", jobs.skipped_left_out));
   section_lines(lines, "Job Files", block);
@@ -243,6 +246,11 @@ void issues_block(std::vector<std::string>& lines, const std::vector<DiagnosticI
                     (issue.possible_mod_related ? "True" : "False"));
   }
   section_lines(lines, "Detected Issues", block);
+}
+
+void redact_lines_from(std::vector<std::string>& lines, std::size_t first) {
+  for (std::size_t i = first; i < lines.size(); ++i)
+    lines[i] = redact_secrets(std::move(lines[i]));
 }
 
 std::vector<std::string> bullet_lines(const std::vector<std::string>& texts) {
@@ -274,6 +282,9 @@ std::string write_diagnostic_text(const DiagnosticReport& report, const Installe
                                   const std::vector<std::string>& warnings,
                                   const platform::WinPath& destination,
                                   bool continue_with_stale_logs) {
+  // Lines show texts copied from the logs (a version, a user name, blank field names...): each gets
+  // the redaction the logs get, so that no secret reaches the package through the report. The job
+  // lines come redacted but for the entries' names.
   std::vector<std::string> lines;
   header(lines, report, installer, result_word);
   tracker_block(lines, report, installer);
@@ -282,16 +293,17 @@ std::string write_diagnostic_text(const DiagnosticReport& report, const Installe
   game_block(lines, report);
   freshness_block(lines, report, continue_with_stale_logs);
   mods_block(lines, report.mods);
+  redact_lines_from(lines, 0);
   jobs_block(lines, report.jobs);
+  const std::size_t after_jobs = lines.size();
   issues_block(lines, report.issues);
   section_lines(lines, "Failures", bullet_lines(failures));
   section_lines(lines, "Warnings", bullet_lines(warnings));
   section_lines(lines, "Package", {"Saved To: " + lossy(destination)});
-  // Lines show texts copied from the logs (a version, a user name, blank field names...): each gets
-  // the redaction the logs get, so that no secret reaches the package through the report.
+  redact_lines_from(lines, after_jobs);
   std::string text;
-  for (std::string& line : lines) {
-    text += redact_secrets(std::move(line));
+  for (const std::string& line : lines) {
+    text += line;
     text += "\r\n";
   }
   return text;
