@@ -9,6 +9,8 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "diagnostics/archive_readers.h"
@@ -408,24 +410,30 @@ TEST_F(PackageAssembly, AnalysedLogsAreReadAgainWhenThePackageIsWritten) {
   };
   const std::string long_utf16 = "\xFF\xFE" + utf16(u"head\n") + std::string(kLogTailLimit, '\0') +
                                  utf16(u"first token=t1\nsecond \u00E9 password=p2\r\nthird\n");
+  // A log that cannot be read again leaves an empty entry and says so, once per log.
   const struct {
     const char* what;
     std::function<void(DiagnosticMachine& m, const std::string& path)> change;
     std::string stored;
+    bool warned;
   } cases[] = {
       {"removed",
        [](DiagnosticMachine& m, const std::string& path) { std::filesystem::remove(m.host(path)); },
-       ""},
+       "", true},
       {"a link in its place",
        [](DiagnosticMachine& m, const std::string& path) {
          std::filesystem::remove(m.host(path));
          m.file("C:\\secret.txt", "token=do-not-ship\n");
          m.link("C:\\secret.txt", path);
        },
-       ""},
+       "", true},
       {"rewritten in UTF-16, longer than the tail",
        [&](DiagnosticMachine& m, const std::string& path) { m.file(path, long_utf16); },
-       "second \u00E9 password=[REDACTED]\r\nthird\n"},
+       "second \u00E9 password=[REDACTED]\r\nthird\n", false},
+  };
+  const auto warned = [](const std::vector<std::string>& warnings, std::string_view start) {
+    return std::count_if(warnings.begin(), warnings.end(),
+                         [&](const std::string& w) { return w.starts_with(start); });
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -441,6 +449,9 @@ TEST_F(PackageAssembly, AnalysedLogsAreReadAgainWhenThePackageIsWritten) {
                                           platform::WinPath(kDestination), false);
     ASSERT_TRUE(built.ok()) << built.error().full_text();
     EXPECT_EQ(built->failures, failures);
+    EXPECT_EQ(warned(built->warnings, "Rovendal log could not be included: "), c.warned ? 1 : 0);
+    EXPECT_EQ(warned(built->warnings, "Euro Truck Simulator 2 game log could not be included: "),
+              c.warned ? 1 : 0);
     const auto entries = testing::read_archive(m.host(kDestination));
     EXPECT_EQ(entries["Rovendal/rovendal.log"], c.stored);
     EXPECT_EQ(entries["Game/game.log.txt"], c.stored);

@@ -19,6 +19,7 @@ struct TrackerLogFacts {
   platform::WinPath installation_path;
   platform::WinPath log_path;
   std::string log_file_name;  // "rovendal.log" or "last.log.txt"
+  bool log_read = false;      // whether the analysis could read the log's text
   bool log_truncated = false;
   std::optional<double> log_age_minutes;
   std::optional<std::string> version;

@@ -164,6 +164,7 @@ void analyze_tracker_log(platform::FileSystem& files, const DiagnosticEnvironmen
   std::string text;
   if (Result<TextTail> tail = read_log_tail(files, located->file); tail.ok()) {
     text = std::move(tail->text);
+    facts.log_read = true;
     facts.log_truncated = tail->truncated;
   }
   facts.log_age_minutes = file_age_minutes(files, located->file, now);

@@ -86,7 +86,9 @@ class PackageWriter {
     const auto& tracker = report.rovendal;
     if (!tracker)
       return success();
-    ROVENDAL_TRY(add_analysed_log("Rovendal/" + tracker->log_file_name, tracker->log_path));
+    ROVENDAL_TRY(add_analysed_log(
+        "Rovendal/" + tracker->log_file_name, tracker->log_path, tracker->log_read,
+        [](const Error& error) { return "Rovendal log could not be included: " + error.text(); }));
     if (tracker->generation != "v2")
       return success();
     for (const ArchivedLog& log :
@@ -104,7 +106,10 @@ class PackageWriter {
   // The primary game's log the collection analysed, then every game's log under its own name.
   Result<void> add_game_logs(const DiagnosticReport& report) {
     if (const auto& game = report.game)
-      ROVENDAL_TRY(add_analysed_log("Game/game.log.txt", game->log_path));
+      ROVENDAL_TRY(
+          add_analysed_log("Game/game.log.txt", game->log_path, true, [&game](const Error& error) {
+            return fmt::format("{} game log could not be included: {}", game->name, error.text());
+          }));
     for (const GameLogEntry& log : report.game_logs) {
       ROVENDAL_TRY(add_log_file(log.archive_path, log.path, [&log](const Error& error) {
         return fmt::format("{} game log could not be included: {}", log.game, error.text());
@@ -209,7 +214,12 @@ class PackageWriter {
   }
 
  private:
-  void warn(std::string text) { tail_warnings_.push_back(std::move(text)); }
+  // A warning, once: the primary game's log is stored twice, and one that cannot be read again
+  // would otherwise say so twice.
+  void warn(std::string text) {
+    if (std::find(tail_warnings_.begin(), tail_warnings_.end(), text) == tail_warnings_.end())
+      tail_warnings_.push_back(std::move(text));
+  }
 
   std::int64_t modified_time(const platform::WinPath& path) {
     return unix_seconds(last_write_time(files_, path).value_or(generated_at_));
@@ -218,16 +228,24 @@ class PackageWriter {
   // A log the collection analysed, its tail read again as the analysis read it (a piece at a time,
   // so that no log is held whole), redacted. The entry is required: it is always there, empty when
   // the log cannot be read, as the analysis takes such a log for an empty text; an archive error
-  // aborts the package.
-  Result<void> add_analysed_log(std::string_view name, const platform::WinPath& path) {
+  // aborts the package. A log that the analysis read but that is gone or unreadable by now (moved
+  // to the archive by the tracker, say) is also a warning, since its entry then holds nothing.
+  template <typename Warning>
+  Result<void> add_analysed_log(std::string_view name, const platform::WinPath& path,
+                                bool analysis_read_it, const Warning& warning) {
     const std::string entry = names_.unique(name);
     const std::int64_t modified = modified_time(path);
-    if (Result<LogTailReader> log = LogTailReader::open(files_, path); log.ok()) {
-      ROVENDAL_ASSIGN_OR_RETURN(std::optional<Error> unreadable,
-                                zip_add_log_tail(zip_, entry, *log, modified));
+    Result<LogTailReader> log = LogTailReader::open(files_, path);
+    std::optional<Error> unreadable;
+    if (log.ok()) {
+      ROVENDAL_ASSIGN_OR_RETURN(unreadable, zip_add_log_tail(zip_, entry, *log, modified));
       if (!unreadable)
         return success();
+    } else {
+      unreadable = std::move(log).error();
     }
+    if (analysis_read_it)
+      warn(warning(*unreadable));
     return zip_add_entry(zip_, entry, "", modified);
   }
 
