@@ -52,6 +52,8 @@ std::vector<std::string> tricky_texts() {
       "\"secret\":\"" + std::string(300, 'a') + "\nsecret=" + std::string(200, 'b') + " after\n" +
           std::string(150, 'c') + " token=tail-without-line-end",
       "\r\r\n\rpassword=a\rtoken=b\r\n",
+      "token: Bearer\nb-1 --password\np-1 with Bearer \nx\nrun --api-key k-2 Bearer b-3\n",
+      "GET https://user:apikey:a/b&@host/x\n/v2/?key=\nK-1\nInvalid token: signature\nmismatch\n",
   };
 }
 

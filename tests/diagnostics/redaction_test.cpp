@@ -74,8 +74,8 @@ TEST(RedactSecretsTest, ParametersAfterAWordBoundary) {
       {"other punctuation belongs to the value", "refresh_token=a;b/c=d",
        "refresh_token=[REDACTED]"},
       {"upper case", "API_KEY=x y", "API_KEY=[REDACTED] y"},
-      {"a longer key ending in a name stays", "mytoken=abc my_token=abc xapikey=1 apikey=2",
-       "mytoken=abc my_token=abc xapikey=1 apikey=[REDACTED]"},
+      {"a longer key ending in a name stays", "mytoken=abc my_token=abc myapikey=1 apikey=2",
+       "mytoken=abc my_token=abc myapikey=1 apikey=[REDACTED]"},
       {"a hyphen is no word character", "my-token=abc", "my-token=[REDACTED]"},
       {"a Unicode letter before the name", "\u00E9token=abc \u65E5token=abc",
        "\u00E9token=abc \u65E5token=abc"},
@@ -194,6 +194,129 @@ TEST(RedactSecretsTest, CommonSecretShapes) {
   });
 }
 
+// A key is a credential by its letters: "_", "-", "." and blanks may join the parts of a name or be
+// left out, and letter case does not count.
+TEST(RedactSecretsTest, CredentialKeysInTheSpellingsCodeWrites) {
+  expect_redacted({
+      {"camel case in JSON", R"({"accessToken":"a-1","refreshToken":"r-2","idToken":"i-3"})",
+       R"({"accessToken":"[REDACTED]","refreshToken":"[REDACTED]","idToken":"[REDACTED]"})"},
+      {"camel case parameters", "authToken=a-1 sessionToken=s-2 next",
+       "authToken=[REDACTED] sessionToken=[REDACTED] next"},
+      {"clientSecret", R"({"clientSecret":"c-1","n":1})", R"({"clientSecret":"[REDACTED]","n":1})"},
+      {"a header in title case", "AccessToken: a-1 more", "AccessToken: [REDACTED] more"},
+      {"joined by a hyphen", "refresh-token=r-1 Access-Token: a-2 x",
+       "refresh-token=[REDACTED] Access-Token: [REDACTED] x"},
+      {"joined by a dot", "access.token=a-1 x", "access.token=[REDACTED] x"},
+      {"upper case with an underscore", "ACCESS_TOKEN: a-1 x", "ACCESS_TOKEN: [REDACTED] x"},
+      {"joined by a blank", R"({"access token": "a-1"} Client Secret: c-2)",
+       R"({"access token": "[REDACTED]"} Client Secret: [REDACTED])"},
+      {"more names", "auth_token=a-1 passphrase=p-2 session_id=s-3 sessionid=s-4 x",
+       "auth_token=[REDACTED] passphrase=[REDACTED] session_id=[REDACTED] sessionid=[REDACTED] x"},
+      {"an api-key header", "api-key: k-1 X_API_KEY: k-2 x",
+       "api-key: [REDACTED] X_API_KEY: [REDACTED] x"},
+      {"a Python dict", "{'sessionToken': 's-1', 'user': 'bob'}",
+       "{'sessionToken': '[REDACTED]', 'user': 'bob'}"},
+      {"JSON inside a JSON string", R"(body "{\"accessToken\":\"a-1\",\"n\":1}")",
+       R"(body "{\"accessToken\":\"[REDACTED]\",\"n\":1}")"},
+      {"a dotted path ending in a name", "config.password: x-1 my-token=abc",
+       "config.password: [REDACTED] my-token=[REDACTED]"},
+      {"a name after a longer name's hyphen", "my-access-token=a-1 x",
+       "my-access-token=[REDACTED] x"},
+      {"longer keys stay", "my_token=a next_page_token=b myAccessToken=c _token=d tokenizer=e",
+       "my_token=a next_page_token=b myAccessToken=c _token=d tokenizer=e"},
+      {"blanks only between the parts of a name", "sent to ken: hi, pass word: x",
+       "sent to ken: hi, pass word: x"},
+  });
+}
+
+// "Bearer" as a word of its own is followed by a credential wherever it stands, and a key whose
+// value starts with an authentication scheme keeps the scheme and loses the credential.
+TEST(RedactSecretsTest, SchemeWordsKeepTheWordAndLoseTheCredential) {
+  expect_redacted({
+      {"after a colon", "token: Bearer b-1 next", "token: Bearer [REDACTED] next"},
+      {"after an equals sign", "url?token=Bearer b-1&x=1", "url?token=Bearer [REDACTED]&x=1"},
+      {"another scheme", "password: Basic dXNlcg== next", "password: Basic [REDACTED] next"},
+      {"a scheme without a credential is the value", "token=Bearer  ", "token=[REDACTED]  "},
+      {"bearer in prose", "Sending request with Bearer b-1",
+       "Sending request with Bearer [REDACTED]"},
+      {"any case, a tab", "bearer\tb-1 BEARER b-2", "bearer\t[REDACTED] BEARER [REDACTED]"},
+      {"in a JSON string", R"({"auth":"Bearer b-1","n":1})",
+       R"({"auth":"Bearer [REDACTED]","n":1})"},
+      {"in JSON inside a JSON string", R"({\"auth\":\"Bearer b-1\"})",
+       R"({\"auth\":\"Bearer [REDACTED]\"})"},
+      {"a quoted credential", "with Bearer 'b-1' x", "with Bearer '[REDACTED]' x"},
+      {"a token type is no credential", R"({"token_type":"Bearer","expires_in":3600})",
+       R"({"token_type":"Bearer","expires_in":3600})"},
+      {"part of a longer word", "xBearer b-1 Bearer-x b-2", "xBearer b-1 Bearer-x b-2"},
+      {"bearer at the line end", "Bearer\nb-1", "Bearer\nb-1"},
+      {"an ordinary word is the value", "password: hunter2 next", "password: [REDACTED] next"},
+  });
+}
+
+TEST(RedactSecretsTest, CommandLineFlagsNamedLikeACredential) {
+  expect_redacted({
+      {"a value after blanks", "run app --password p-1 --verbose",
+       "run app --password [REDACTED] --verbose"},
+      {"an equals sign", "--password=p-1 --api-key=k-2",
+       "--password=[REDACTED] --api-key=[REDACTED]"},
+      {"a compound name", "--api-key k-1 --accessToken a-2",
+       "--api-key [REDACTED] --accessToken [REDACTED]"},
+      {"a quoted value", R"(--client-secret "a b" --x)", R"(--client-secret "[REDACTED]" --x)"},
+      {"a scheme word", "--token Bearer b-1", "--token Bearer [REDACTED]"},
+      {"in a JSON string", R"({"cmd":"app --password p-1"})",
+       R"({"cmd":"app --password [REDACTED]"})"},
+      {"another flag is no value", "--password --verbose", "--password --verbose"},
+      {"nothing after the flag", "--password", "--password"},
+      {"nothing after the flag on its line", "--password \nx", "--password \nx"},
+      {"a longer name", "--password-file /etc/p --tokens 3", "--password-file /etc/p --tokens 3"},
+      {"not a flag of its own", "x--password p-1 ---token t", "x--password p-1 ---token t"},
+  });
+}
+
+TEST(RedactSecretsTest, AnAddressKeyParameter) {
+  expect_redacted({
+      {"a web API key",
+       "GET "
+       "https://api.example.com/ISteamUser/GetPlayerSummaries/v2/"
+       "?key=K-1&steamids=76561198000000005",
+       "GET "
+       "https://api.example.com/ISteamUser/GetPlayerSummaries/v2/"
+       "?key=[REDACTED]&steamids=76561198000000005"},
+      {"ends at a fragment", "/x?a=1&KEY=k-1#top", "/x?a=1&KEY=[REDACTED]#top"},
+      {"ends at a quotation mark", R"("url":"/x?key=k-1")", R"("url":"/x?key=[REDACTED]")"},
+      {"longer names stay",
+       "/x?keyboard=1&monkey=1 key=3 ?key=", "/x?keyboard=1&monkey=1 key=3 ?key="},
+  });
+}
+
+// A second redaction finds nothing in what the first one wrote, even where a key's value held the
+// character that kept an address's password from being found.
+TEST(RedactSecretsTest, AddressPasswordsAfterTheKeysWithin) {
+  expect_redacted({
+      {"a control character in the password", "://:pwd:\x7f&@", "://:[REDACTED]@"},
+      {"a slash in a key's value inside the password", "GET https://user:apikey:a/b&@host/x",
+       "GET https://user:[REDACTED]@host/x"},
+      {"what a key's value left of the password", "https://token:a,b@host/",
+       "https://token:[REDACTED]@host/"},
+      {"a JWT as the password", "https://u:eyJa.b.c@host/", "https://u:[REDACTED_JWT]@host/"},
+  });
+}
+
+// An error text after a key keeps its words: a lower-case word that another word follows, after
+// the key, a colon and a blank, is prose. Anything else there is still a secret.
+TEST(RedactSecretsTest, ProseAfterAKeyIsNoSecret) {
+  expect_redacted({
+      {"a word at the line end", "Invalid token: expired", "Invalid token: [REDACTED]"},
+      {"digits", "password: hunter2 next", "password: [REDACTED] next"},
+      {"upper case", "password: Hunter next", "password: [REDACTED] next"},
+      {"a symbol", "token: sig-nature mismatch", "token: [REDACTED] mismatch"},
+      {"a quotation", R"(token: "signature mismatch")", R"(token: "[REDACTED]")"},
+      {"an equals sign", "token=signature mismatch", "token=[REDACTED] mismatch"},
+      {"no blank after the colon", "token:signature mismatch", "token:[REDACTED] mismatch"},
+      {"a comma after the word", "token: expired, sign in", "token: [REDACTED], sign in"},
+  });
+}
+
 TEST(RedactSecretsTest, KeepsWhatSupportNeeds) {
   for (const char* text : {
            "2025-03-07 08:50:02 [Core] Logged in as 76561198000000005 ( Driver One )",
@@ -208,6 +331,11 @@ TEST(RedactSecretsTest, KeepsWhatSupportNeeds) {
            "Authorization failed: timeout",
            "Authorization: Bearer ",
            "heyJude.mp3.bak xeyJa.b.c",
+           "Invalid token: signature mismatch",
+           "Refresh token: request timed out after 30 s",
+           "Invalid password: account locked (3 attempts)",
+           "steamid=76561198000000005 port: 27036 at 09:05:01 build: 1.53.2.4s",
+           "token_type=Bearer, expires_in=3600",
        }) {
     EXPECT_EQ(redact_secrets(text), text);
   }
@@ -236,10 +364,11 @@ TEST(RedactSecretsTest, NoPassRunsAcrossALineEnd) {
 }
 
 // Python's re gives \b and \s their Unicode meaning and backtracks as the patterns are written, so
-// on texts that hold no backslash and no quoted Authorization header (the two places where the
-// four passes deliberately go further), whatever the passes after them find nothing in, both must
-// agree exactly. No pass runs across a line end. A member's closing quotation mark is left for the
-// search that follows, as the passes leave it: it may open the next member's name.
+// on texts that hold no backslash, no quoted Authorization header and no parameter whose value
+// starts with a scheme word followed by blanks (the places where the four passes deliberately go
+// further), whatever the passes after them find nothing in, both must agree exactly. No pass runs
+// across a line end. A member's closing quotation mark is left for the search that follows, as the
+// passes leave it: it may open the next member's name.
 TEST(RedactSecretsTest, AgreesWithPythonsRegularExpressionsOnRandomTexts) {
   static const char* const kScript = R"py(
 import json, random, re
@@ -252,14 +381,25 @@ P = [
   (r'\beyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\b', '[REDACTED_JWT]'),
 ]
 P = [(re.compile(p), r) for p, r in P]
-SKIP = re.compile(r'(?i)authorization"|authorization\s*:\s*"')
+SCHEMES = ('basic|bearer|concealed|digest|dpop|gnap|hoba|mutual|negotiate|ntlm|oauth|'
+           'privatetoken|scram-sha-1|scram-sha-256|token|vapid|aws4-hmac-sha256')
+SKIP = re.compile(r'(?i)authorization"|authorization\s*:\s*"|(?<!\w)(?:access_token|refresh_token|'
+                  r'token|api_key|apikey|secret|password)=(?:' + SCHEMES + r')[^\S\r\n]')
+# The secret keys' names, their parts joined by "_", "-", ".", blanks or nothing.
+NAMES = '|'.join('[-_. \t]*'.join(name.split('_')) for name in [
+    'password', 'passwd', 'pwd', 'pass_phrase', 'secret', 'client_secret', 'token', 'access_token',
+    'refresh_token', 'id_token', 'auth_token', 'session_token', 'csrf_token', 'api_key',
+    'x_api_key', 'session_id', 'cookie', 'set_cookie'])
 # What the four passes leave for the later ones: a key, its separator and a value not yet replaced,
-# an address after "://", a JWT whose payload is JSON too.
-LATER = re.compile(r'''(?i)(?<!\w)(?:password|passwd|pwd|client_secret|secret|access_token|
-  refresh_token|id_token|csrf_token|token|api_key|apikey|x-api-key|set-cookie|cookie)
-  ["']?+[^\S\r\n]*+[:=][^\S\r\n]*+["']?+(?!\[REDACTED)
-  |authorization["']?+[^\S\r\n]*+[:=][^\S\r\n]*+["']?+(?!bearer[^\S\r\n]+\[REDACTED)
-  |://|\.eyJ''', re.X)
+# a command-line flag of such a name and its value, a credential after "Bearer", an address's key
+# parameter, an address after "://", a JWT whose payload is JSON too.
+B = r'[^\S\r\n]'  # a blank
+LATER = re.compile('(?i)' + '|'.join([
+    r'(?<!\w)(?:' + NAMES + r')["\']?+' + B + r'*+[:=]' + B + r'*+["\']?+(?!\[REDACTED)',
+    r'authorization["\']?+' + B + r'*+[:=]' + B + r'*+["\']?+(?!bearer' + B + r'+\[REDACTED)',
+    r'(?<![\w-])--(?:' + NAMES + r')' + B + r'+(?!-|\\?["\']?\[REDACTED)\S',
+    r'(?<!\w)bearer' + B + r'+(?!\\?["\']?\[REDACTED)\S',
+    r'[?&]key=', '://', r'\.eyJ']))
 F = ['token', 'TOKEN', 'access_token', 'Refresh_Token', 'api_key', 'apikey', 'secret',
      'Password', '=', '=', ':', ':', '"', '"', '"', "'", '&', ' ', ' ', '\t', '\n', '\u00a0',
      '\u3000', '\u00e9', '\u65e5', 'x', '_', '-', '.', '.', 'eyJ', 'eyJhbGci', 'abc', '7',

@@ -67,6 +67,47 @@ const std::vector<Shape>& shapes() {
        "idxeyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJQdy0yMSJ9.c2lnLTIx end", "idx[REDACTED_JWT] end"},
       {"query parameter", "At-22", "GET /jobs?access_token=At-22&page=2",
        "GET /jobs?access_token=[REDACTED]&page=2"},
+      {"accessToken", "At-50", R"({"accessToken":"At-50","user":"bob"})",
+       R"({"accessToken":"[REDACTED]","user":"bob"})"},
+      {"refreshToken", "Rt-51", R"({"expires":3600,"refreshToken":"Rt-51"})",
+       R"({"expires":3600,"refreshToken":"[REDACTED]"})"},
+      {"authToken", "Auth-52", "login authToken=Auth-52 ok", "login authToken=[REDACTED] ok"},
+      {"sessionToken", "St-53", "resume sessionToken=St-53 ok",
+       "resume sessionToken=[REDACTED] ok"},
+      {"clientSecret", "Cs-54", R"({"clientSecret":"Cs-54","id":7})",
+       R"({"clientSecret":"[REDACTED]","id":7})"},
+      {"AccessToken header", "At-55", "AccessToken: At-55 more", "AccessToken: [REDACTED] more"},
+      {"idToken", "Idt-56", R"({"idToken":"Idt-56"})", R"({"idToken":"[REDACTED]"})"},
+      {"refresh-token", "Rt-57", "renew refresh-token=Rt-57 ok",
+       "renew refresh-token=[REDACTED] ok"},
+      {"auth_token", "Auth-58", "auth_token=Auth-58 ok", "auth_token=[REDACTED] ok"},
+      {"passphrase", "Pp-59", "unlock passphrase=Pp-59 ok", "unlock passphrase=[REDACTED] ok"},
+      {"session_id", "Sid-60", "resume session_id=Sid-60 ok", "resume session_id=[REDACTED] ok"},
+      {"sessionid", "Sid-61", "resume sessionid=Sid-61 ok", "resume sessionid=[REDACTED] ok"},
+      {"api-key header", "Key-62", "api-key: Key-62 more", "api-key: [REDACTED] more"},
+      {"scheme word after a key", "Bt-63", "token: Bearer Bt-63 more",
+       "token: Bearer [REDACTED] more"},
+      {"scheme word after a parameter", "Bt-64", "GET /x?token=Bearer Bt-64 ok",
+       "GET /x?token=Bearer [REDACTED] ok"},
+      {"Bearer in prose", "Bt-65", "Sending request with Bearer Bt-65",
+       "Sending request with Bearer [REDACTED]"},
+      {"--password", "Pw-66", "run app --password Pw-66 --verbose",
+       "run app --password [REDACTED] --verbose"},
+      {"--password=", "Pw-67", "run app --password=Pw-67 --verbose",
+       "run app --password=[REDACTED] --verbose"},
+      {"--api-key", "Key-68", "run app --api-key Key-68 --verbose",
+       "run app --api-key [REDACTED] --verbose"},
+      {"--client-secret quoted", "Cs 69", R"(run app --client-secret "Cs 69" --verbose)",
+       R"(run app --client-secret "[REDACTED]" --verbose)"},
+      {"web API key in an address", "Key-70",
+       "GET "
+       "https://api.example.com/ISteamUser/GetPlayerSummaries/v2/"
+       "?key=Key-70&steamids=76561198000000005",
+       "GET "
+       "https://api.example.com/ISteamUser/GetPlayerSummaries/v2/"
+       "?key=[REDACTED]&steamids=76561198000000005"},
+      {"a key's value inside an address's password", "Pw-71/b",
+       "GET https://user:apikey:Pw-71/b&@host/x", "GET https://user:[REDACTED]@host/x"},
   };
   return all;
 }
@@ -96,6 +137,7 @@ std::string tracker_log() {
          ")\n"
          "2025-03-07 08:50:03 Authentication successful - online mode\n"
          "2025-03-07 08:50:04 Rovendal tracker loaded successfully\n"
+         "2025-03-07 08:50:05 Invalid token: signature mismatch\n"
          "2025-03-07 08:51:00 Outbound payload has blank name fields at: job.name, api_key=" +
          kBlankFieldSecret + "\n" + corpus_lines("\n");
 }
@@ -164,6 +206,11 @@ TEST(SecretCorpus, NoSecretReachesThePackageAndTheTextAroundThemStays) {
           << shape.what << " in " << name;
     }
   }
+
+  // An error text after a key is no secret.
+  EXPECT_NE(entries["Rovendal/rovendal.log"].find(
+                "2025-03-07 08:50:05 Invalid token: signature mismatch\n"),
+            std::string::npos);
 
   const json report = json::parse(entries["diagnostic.json"]);
   EXPECT_EQ(report["rovendal"]["version"], "2.1.0;password=[REDACTED]");

@@ -1,7 +1,11 @@
 // Credential redaction of the logs a diagnostic package carries: the output is UTF-8 whatever the
 // input, redacting it again changes nothing, a text that names no credential (no key of the
-// table, no address with a user part, no JWT) comes back as it was, and the value of a JSON
-// "password" member never survives, whatever it holds.
+// table however its parts are joined, no "Bearer", no address's "key" parameter, no address with a
+// user part, no JWT) comes back as it was, and the value of a JSON "password" member and of a
+// "--password" flag never survives, whatever it holds.
+
+#include <algorithm>
+#include <initializer_list>
 
 #include "base/utf8.h"
 #include "diagnostics/redaction/redaction.h"
@@ -29,13 +33,41 @@ std::string folded(std::string_view text) {
   return out;
 }
 
+// Whether `lower` holds the parts of a name one after the other, joined by nothing or by "_", "-",
+// "." and blanks, as a secret key's name may be written ("api_key", "Api-Key", "api key").
+bool holds_name(std::string_view lower, std::initializer_list<std::string_view> parts) {
+  for (std::size_t start = lower.find(*parts.begin()); start != std::string_view::npos;
+       start = lower.find(*parts.begin(), start + 1)) {
+    std::size_t i = start;
+    bool whole = true;
+    for (std::string_view part : parts) {
+      while (i > start && i < lower.size() &&
+             std::string_view("_-. \t").find(lower[i]) != std::string_view::npos)
+        ++i;
+      if (lower.substr(i, part.size()) != part) {
+        whole = false;
+        break;
+      }
+      i += part.size();
+    }
+    if (whole)
+      return true;
+  }
+  return false;
+}
+
 bool names_a_credential(std::string_view text) {
   const std::string lower = folded(text);
-  for (std::string_view word : {"token", "api_key", "apikey", "api-key", "secret", "password",
-                                "passwd", "pwd", "authorization", "cookie"}) {
+  // Every key name ends in one of these words or is one of these pairs; "bearer" may stand anywhere
+  // before a credential; an address's query may hold "key=".
+  for (std::string_view word : {"token", "secret", "password", "passwd", "pwd", "authorization",
+                                "cookie", "bearer", "?key=", "&key="}) {
     if (lower.find(word) != std::string::npos)
       return true;
   }
+  if (holds_name(lower, {"api", "key"}) || holds_name(lower, {"pass", "phrase"}) ||
+      holds_name(lower, {"session", "id"}))
+    return true;
   // An address may carry a password before its host: "scheme://user:password@host".
   if (text.find("://") != std::string_view::npos && text.find('@') != std::string_view::npos)
     return true;
@@ -87,6 +119,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string redacted = diagnostics::redact_secrets(member);
     require(redacted == "{\"password\":\"[REDACTED]\"}", "a password member's value is redacted",
             member + " -> " + redacted);
+    // A flag's value is one command-line argument: printable ASCII without blanks or quotation
+    // marks, not starting with "-" (another flag). It is replaced whole, unless it starts with a
+    // JWT, which the JWT pass replaced first, or with a marker.
+    const bool one_argument =
+        text.front() != '-' && !text.starts_with("eyJ") && !text.starts_with("[REDACTED") &&
+        std::all_of(text.begin(), text.end(),
+                    [](char c) { return c > ' ' && c < 0x7F && c != '"' && c != '\''; });
+    if (one_argument) {
+      const std::string flag = "app --password " + std::string(text);
+      const std::string flag_redacted = diagnostics::redact_secrets(flag);
+      require(flag_redacted == "app --password [REDACTED]", "a password flag's value is redacted",
+              flag + " -> " + flag_redacted);
+    }
   }
   return 0;
 }

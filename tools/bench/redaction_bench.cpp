@@ -122,6 +122,10 @@ int main(int argc, char** argv) {
       {"addresses without a password", [&] { return repeat_to("https://user:", bytes); }});
   shapes.push_back(
       {"JWT starts after letters", [&] { return repeat_to("xeyJa.eyJb", bytes) + ".c"; }});
+  shapes.push_back({"refused flags --name x", [&] { return repeat_to("--name x ", bytes); }});
+  shapes.push_back({"Bearer words at line ends", [&] { return repeat_to("Bearer \n", bytes); }});
+  shapes.push_back({"refused joined names x_access_token:",
+                    [&] { return repeat_to("x_access_token: ", bytes); }});
 
   std::printf("%-34s %9s %10s   (%zu MiB each)\n", "text", "seconds", "MiB/s", mib);
   for (const Shape& shape : shapes) {

@@ -5,10 +5,14 @@
 #include <optional>
 
 #include "base/utf8.h"
+#include "diagnostics/redaction/redaction_bearer.h"
+#include "diagnostics/redaction/redaction_flags.h"
 #include "diagnostics/redaction/redaction_jwt.h"
 #include "diagnostics/redaction/redaction_keys.h"
 #include "diagnostics/redaction/redaction_scan.h"
+#include "diagnostics/redaction/redaction_schemes.h"
 #include "diagnostics/redaction/redaction_unicode.h"
+#include "diagnostics/redaction/redaction_url.h"
 
 namespace rovendal::diagnostics {
 
@@ -61,11 +65,9 @@ bool redact_parameters(std::string_view text, std::string& out) {
                            const re2::StringPiece*) -> std::optional<FoundValue> {
                           if (!is_word_boundary(text, start))
                             return std::nullopt;  // a longer name that merely ends in one of ours
-                          const std::size_t value_end =
-                              unquoted_value_end(text, prefix_end, "&\"'");
-                          if (value_end == prefix_end)
-                            return std::nullopt;
-                          return FoundValue{prefix_end, value_end, value_end};
+                          // A value that starts with a scheme word keeps the word: only the
+                          // credential after it is the secret ("token=Bearer [REDACTED]").
+                          return unquoted_secret(text, prefix_end, "&\"'", false);
                         });
 }
 
@@ -92,7 +94,8 @@ std::string redact_secrets(std::string text) {
   // two buffers serve all passes. The later passes leave alone what an earlier one replaced.
   std::string spare;
   for (auto pass : {redact_json_members, redact_parameters, redact_bearer_credentials,
-                    redact_jwt_shaped_tokens, redact_key_values}) {
+                    redact_jwt_shaped_tokens, redact_key_values, redact_credential_flags,
+                    redact_bearer_anywhere, redact_address_passwords}) {
     if (pass(text, spare))
       text.swap(spare);
   }

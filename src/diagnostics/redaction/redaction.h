@@ -21,10 +21,17 @@ namespace rovendal::diagnostics {
 //  4. a JWT-shaped token, three runs of ASCII letters, digits, "-" and "_" joined by two dots, the
 //     first one starting with "eyJ", becomes "[REDACTED_JWT]"; right after a word character only
 //     when the second run starts with "eyJ" too (redaction_jwt.h);
-//  5. the value after each key of the secret-key table, in the shapes logs write it (key=value,
-//     key: value, quoted, in JSON, in JSON inside a JSON string, in a Python dict), every
-//     Authorization scheme's credential, cookie headers, and the password of an address
-//     (redaction_keys.h).
+//  5. the value after each secret key (redaction_key_names.h: a key is one by its letters, however
+//     its parts are joined or its letters cased), in the shapes logs write it (key=value, key:
+//     value, quoted, in JSON, in JSON inside a JSON string, in a Python dict), every
+//     Authorization scheme's credential, cookie headers and an address's "key" query parameter;
+//     prose after a key is no secret ("Invalid token: signature mismatch") (redaction_keys.h);
+//  6. the value of a command-line flag named like a secret key ("--password X")
+//  (redaction_flags.h);
+//  7. the credential after "Bearer" wherever it stands (redaction_bearer.h);
+//  8. the password of an address, read after the keys within it were replaced (redaction_url.h).
+// A key's value that starts with an authentication scheme's word ("token=Bearer abc", "token:
+// Basic abc") keeps the word and loses the credential after it, in passes 2, 5 and 6 alike.
 // No pass runs across a line end, and the later passes leave alone what an earlier one replaced,
 // so a text that the first four cover comes out as they make it. Word characters and white space
 // are meant in the Unicode sense. The text is read as UTF-8 (ill-formed sequences as U+FFFD). Runs

@@ -2,30 +2,23 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
-#include <cstdint>
 #include <optional>
-#include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "base/white_space.h"
-#include "diagnostics/redaction/redaction_output.h"
+#include "diagnostics/redaction/redaction_key_names.h"
 #include "diagnostics/redaction/redaction_scan.h"
+#include "diagnostics/redaction/redaction_schemes.h"
 #include "diagnostics/redaction/redaction_unicode.h"
-#include "diagnostics/redaction/redaction_url.h"
 
 namespace rovendal::diagnostics {
 
 namespace {
 
-// A secret's key found before a separator: where its name starts, its shape and the quotation
-// mark around it, if any.
+// A secret's key found before a separator: where its name starts, which key it is and the
+// quotation mark around it, if any.
 struct Key {
   std::size_t start;
-  SecretValueShape shape;
+  const SecretKey* key;
   std::optional<Quote> quote;
 };
 
@@ -33,51 +26,12 @@ char fold(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
 }
 
-// The last three characters of a name, folded, as one number: a separator whose key cannot be in
-// the table is refused with a few comparisons of these.
-std::uint32_t name_tail(std::string_view name_end) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(fold(name_end[0]))) << 16 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(fold(name_end[1]))) << 8 |
-         static_cast<unsigned char>(fold(name_end[2]));
-}
-
-struct TableKey {
-  SecretKey key;
-  std::uint32_t tail;
-};
-
-// The last two characters of a name as one number, letters folded (and other characters moved
-// alike, which no name ends in).
-std::uint16_t name_end_pair(char first, char second) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(first | 0x20) << 8 |
-                                    static_cast<unsigned char>(second | 0x20));
-}
-
-// The table as the pass reads it: the keys longest first, so that "set-cookie" is tried before
-// "cookie", and the pairs of characters that end a name, so that nearly every separator (after a
-// digit, after an ordinary word) is refused at once.
-struct KeyTable {
-  std::vector<TableKey> keys;
-  std::bitset<65536> last_pairs;
-};
-
-const KeyTable& key_table() {
-  static const KeyTable table = [] {
-    KeyTable built;
-    for (const SecretKey& key : kSecretKeys) {
-      built.keys.push_back({key, name_tail(key.name.substr(key.name.size() - 3))});
-      built.last_pairs.set(name_end_pair(key.name[key.name.size() - 2], key.name.back()));
-    }
-    std::stable_sort(
-        built.keys.begin(), built.keys.end(),
-        [](const TableKey& a, const TableKey& b) { return a.key.name.size() > b.key.name.size(); });
-    return built;
-  }();
-  return table;
-}
-
 bool is_ascii_letter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool is_ascii_lower_case(char c) {
+  return c >= 'a' && c <= 'z';
 }
 
 // `text` starts with `name` (lower case) in any letter case.
@@ -111,6 +65,13 @@ std::size_t blanks_start(std::string_view text, std::size_t end) {
   return end;
 }
 
+// The key of an address's query ("?key=", "&key="), which counts nowhere else.
+bool is_query_parameter(std::string_view text, std::size_t name_start, std::size_t name_end,
+                        std::size_t separator) {
+  return name_start > 0 && (text[name_start - 1] == '?' || text[name_start - 1] == '&') &&
+         name_end == separator && text[separator] == '=';
+}
+
 // The key whose name (with its closing quotation mark and blanks) ends right before the separator
 // at `separator`.
 std::optional<Key> key_before(std::string_view text, std::size_t separator) {
@@ -120,60 +81,20 @@ std::optional<Key> key_before(std::string_view text, std::size_t separator) {
     quote = Quote{text[end - 1], end >= 2 && text[end - 2] == '\\'};
     end -= quote->escaped ? 2 : 1;
   }
-  const KeyTable& table = key_table();
-  if (end < 3 || !table.last_pairs.test(name_end_pair(text[end - 2], text[end - 1])))
+  const std::optional<KeyName> name = secret_key_before(text, end);
+  if (!name)
     return std::nullopt;
-  const std::uint32_t tail = name_tail(text.substr(end - 3));
-  for (const TableKey& entry : table.keys) {
-    const SecretKey& key = entry.key;
-    if (entry.tail != tail || end < key.name.size() ||
-        !starts_with_folded(text.substr(end - key.name.size()), key.name))
-      continue;
-    const std::size_t start = end - key.name.size();
-    if (quote) {
-      // The same mark, escaped alike, opens the name.
-      const std::size_t mark_size = quote->escaped ? 2 : 1;
-      if (start < mark_size || text[start - 1] != quote->mark ||
-          (quote->escaped && text[start - 2] != '\\'))
-        continue;
-    } else if (!is_word_boundary(text, start)) {
-      continue;  // a longer name that merely ends in one of ours
-    }
-    return Key{start, key.shape, quote};
+  if (name->key->shape == SecretValueShape::address_query) {
+    if (quote || !is_query_parameter(text, name->start, end, separator))
+      return std::nullopt;
+  } else if (quote) {
+    // The same mark, escaped alike, opens the name.
+    const std::size_t mark_size = quote->escaped ? 2 : 1;
+    if (name->start < mark_size || text[name->start - 1] != quote->mark ||
+        (quote->escaped && text[name->start - 2] != '\\'))
+      return std::nullopt;
   }
-  return std::nullopt;
-}
-
-// The quotation mark that opens a value at `index`, if any.
-std::optional<Quote> quote_at(std::string_view text, std::size_t index) {
-  const std::string_view rest = text.substr(index);
-  const bool escaped = rest.starts_with('\\');
-  const std::size_t mark = escaped ? 1 : 0;
-  if (rest.size() > mark && (rest[mark] == '"' || rest[mark] == '\''))
-    return Quote{rest[mark], escaped};
-  return std::nullopt;
-}
-
-// The next ":" or "=" from `from` on. Most bytes of a log are neither, and most lines hold a few,
-// so sixteen bytes are looked at together where the processor can.
-std::size_t next_separator(std::string_view text, std::size_t from) {
-  std::size_t i = from;
-#if defined(__SSE2__)
-  const __m128i colon = _mm_set1_epi8(':');
-  const __m128i equals = _mm_set1_epi8('=');
-  for (; i + 16 <= text.size(); i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    const int found = _mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(block, colon), _mm_cmpeq_epi8(block, equals)));
-    if (found != 0)
-      return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
-  }
-#endif
-  for (; i < text.size(); ++i) {
-    if (text[i] == ':' || text[i] == '=')
-      return i;
-  }
-  return std::string_view::npos;
+  return Key{name->start, name->key, quote};
 }
 
 bool is_plain_literal(std::string_view value) {
@@ -182,6 +103,15 @@ bool is_plain_literal(std::string_view value) {
   return std::any_of(kLiterals.begin(), kLiterals.end(), [&](std::string_view literal) {
     return value.size() == literal.size() && starts_with_folded(value, literal);
   });
+}
+
+// Prose after a key rather than a secret: a word of lower-case ASCII letters at `start`, followed
+// by one space and another such word ("Invalid token: signature mismatch").
+bool is_prose(std::string_view text, std::size_t start) {
+  std::size_t i = start;
+  while (i < text.size() && is_ascii_lower_case(text[i]))
+    ++i;
+  return i > start && i + 1 < text.size() && text[i] == ' ' && is_ascii_lower_case(text[i + 1]);
 }
 
 bool is_scheme_character(char c) {
@@ -201,10 +131,11 @@ std::optional<FoundValue> one_value(std::string_view text, std::size_t start,
       return FoundValue{start, value.end, value.after};
     }
   }
-  const std::size_t end = unquoted_value_end(text, start, kValueStops);
-  if (end == start || (!quote && is_plain_literal(text.substr(start, end - start))))
+  const std::optional<FoundValue> value = unquoted_secret(text, start, kValueStops, false);
+  if (!quote && value && value->value_start == start &&
+      is_plain_literal(text.substr(start, value->value_end - start)))
     return std::nullopt;
-  return FoundValue{start, end, end};
+  return value;
 }
 
 std::optional<FoundValue> rest_of_line(std::string_view text, std::size_t start,
@@ -244,10 +175,20 @@ std::optional<FoundValue> credential(std::string_view text, std::size_t start,
   return FoundValue{credential_start, end, end};
 }
 
+// An address's query parameter: up to "&", "#", white space or a quotation mark.
+std::optional<FoundValue> query_value(std::string_view text, std::size_t start) {
+  const std::size_t end = unquoted_value_end(text, start, "&#\"'");
+  if (end == start || starts_with_marker(text, start))
+    return std::nullopt;
+  return FoundValue{start, end, end};
+}
+
 std::optional<FoundValue> key_value(std::string_view text, std::size_t separator) {
   const std::optional<Key> key = key_before(text, separator);
   if (!key)
     return std::nullopt;
+  if (key->key->shape == SecretValueShape::address_query)
+    return query_value(text, separator + 1);
   std::size_t value_start = skip_blanks(text, separator + 1);
   const std::optional<Quote> value_quote = quote_at(text, value_start);
   if (value_quote)
@@ -255,13 +196,18 @@ std::optional<FoundValue> key_value(std::string_view text, std::size_t separator
   // After a quoted key, an unquoted value is a number, a literal or a structure.
   if ((key->quote && !value_quote) || starts_with_marker(text, value_start))
     return std::nullopt;
-  switch (key->shape) {
+  switch (key->key->shape) {
     case SecretValueShape::value:
+      if (!key->quote && !value_quote && text[separator] == ':' && value_start > separator + 1 &&
+          is_prose(text, value_start) && !credential_after_scheme(text, value_start, kValueStops))
+        return std::nullopt;
       return one_value(text, value_start, value_quote, key->quote.has_value());
     case SecretValueShape::rest_of_line:
       return rest_of_line(text, value_start, value_quote);
     case SecretValueShape::credential:
       return credential(text, value_start, value_quote);
+    case SecretValueShape::address_query:
+      break;
   }
   return std::nullopt;
 }
@@ -269,26 +215,12 @@ std::optional<FoundValue> key_value(std::string_view text, std::size_t separator
 }  // namespace
 
 bool redact_key_values(std::string_view text, std::string& out) {
-  // Every candidate is a separator: the key before it, the value after it and an address's
-  // password are read by hand, a few bytes for a refused one, so the pass reads the text about
-  // once.
-  PassOutput output(text, out);
-  std::size_t from = 0;
-  while (true) {
-    const std::size_t separator = next_separator(text, from);
-    if (separator == std::string_view::npos)
-      break;
-    std::optional<FoundValue> value = key_value(text, separator);
-    if (!value && starts_address(text, separator))
-      value = url_password(text, separator);
-    if (!value) {
-      from = separator + 1;
-      continue;
-    }
-    output.replace(value->value_start, value->value_end, kRedacted);
-    from = value->resume;
-  }
-  return output.finish();
+  // Every candidate is a separator: the key before it and the value after it are read by hand, a
+  // few bytes for a refused one, so the pass reads the text about once.
+  return replace_at_candidates(
+      text, out,
+      [](std::string_view text, std::size_t from) { return next_of_either(text, from, ':', '='); },
+      key_value);
 }
 
 }  // namespace rovendal::diagnostics

@@ -1,5 +1,9 @@
 #include "diagnostics/redaction/redaction_scan.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/white_space.h"
 #include "diagnostics/redaction/redaction_unicode.h"
 
@@ -7,6 +11,10 @@ namespace rovendal::diagnostics {
 
 bool starts_with_marker(std::string_view text, std::size_t index) {
   return text.substr(index).starts_with("[REDACTED");
+}
+
+bool is_marker(std::string_view value) {
+  return value == kRedacted || value == "[REDACTED_JWT]";
 }
 
 std::string spell_out_blanks(std::string_view pattern) {
@@ -30,6 +38,99 @@ std::optional<Quote> captured_quote(const re2::StringPiece& group) {
   if (group.empty())
     return std::nullopt;
   return Quote{group[group.size() - 1], group.size() == 2};
+}
+
+std::optional<Quote> quote_at(std::string_view text, std::size_t index) {
+  const std::string_view rest = text.substr(index);
+  const bool escaped = rest.starts_with('\\');
+  const std::size_t mark = escaped ? 1 : 0;
+  if (rest.size() > mark && (rest[mark] == '"' || rest[mark] == '\''))
+    return Quote{rest[mark], escaped};
+  return std::nullopt;
+}
+
+namespace {
+
+char fold_ascii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
+bool matches_at(std::string_view text, std::size_t index, std::string_view needle, bool folded) {
+  for (std::size_t k = 0; k < needle.size(); ++k) {
+    if ((folded ? fold_ascii(text[index + k]) : text[index + k]) != needle[k])
+      return false;
+  }
+  return true;
+}
+
+// The search behind find_text: the first two bytes of the needle are looked for together, sixteen
+// places at a time where the processor can, and only where both match is the rest compared.
+std::size_t find_needle(std::string_view text, std::size_t from, std::string_view needle,
+                        bool folded) {
+  if (from >= text.size() || text.size() - from < needle.size())
+    return std::string_view::npos;
+  const std::size_t last = text.size() - needle.size();  // the last place the needle may start
+  std::size_t i = from;
+#if defined(__SSE2__)
+  // Folding sets bit 5 of every byte: letters become lower case, and the few other bytes it moves
+  // onto the needle's are refused by the comparison that follows.
+  const __m128i fold_bit = _mm_set1_epi8(folded ? 0x20 : 0);
+  const __m128i first = _mm_set1_epi8(needle[0]);
+  const __m128i second = _mm_set1_epi8(needle[1]);
+  for (; i + 17 <= text.size() && i <= last; i += 16) {
+    const auto* at = reinterpret_cast<const __m128i*>(text.data() + i);
+    const __m128i here = _mm_or_si128(_mm_loadu_si128(at), fold_bit);
+    const __m128i next = _mm_or_si128(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1)), fold_bit);
+    auto found = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second))));
+    while (found != 0) {
+      const std::size_t at_index = i + static_cast<std::size_t>(__builtin_ctz(found));
+      if (at_index > last)
+        return std::string_view::npos;
+      if (matches_at(text, at_index, needle, folded))
+        return at_index;
+      found &= found - 1;
+    }
+  }
+#endif
+  for (; i <= last; ++i) {
+    if (matches_at(text, i, needle, folded))
+      return i;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::size_t find_text(std::string_view text, std::size_t from, std::string_view needle) {
+  return find_needle(text, from, needle, false);
+}
+
+std::size_t find_text_folded(std::string_view text, std::size_t from, std::string_view needle) {
+  return find_needle(text, from, needle, true);
+}
+
+// Most bytes of a log are neither byte, so sixteen bytes are looked at together where the
+// processor can.
+std::size_t next_of_either(std::string_view text, std::size_t from, char a, char b) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(a);
+  const __m128i second = _mm_set1_epi8(b);
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const int found = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(block, first), _mm_cmpeq_epi8(block, second)));
+    if (found != 0)
+      return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+  }
+#endif
+  for (; i < text.size(); ++i) {
+    if (text[i] == a || text[i] == b)
+      return i;
+  }
+  return std::string_view::npos;
 }
 
 namespace {
