@@ -314,6 +314,9 @@ TEST(RedactSecretsTest, ProseAfterAKeyIsNoSecret) {
       {"an equals sign", "token=signature mismatch", "token=[REDACTED] mismatch"},
       {"no blank after the colon", "token:signature mismatch", "token:[REDACTED] mismatch"},
       {"a comma after the word", "token: expired, sign in", "token: [REDACTED], sign in"},
+      {"a key after the word", "password: secret user: bob", "password: [REDACTED] user: bob"},
+      {"a parameter after the word", "login password: secret user=bob",
+       "login password: [REDACTED] user=bob"},
   });
 }
 

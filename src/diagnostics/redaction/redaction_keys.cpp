@@ -106,12 +106,19 @@ bool is_plain_literal(std::string_view value) {
 }
 
 // Prose after a key rather than a secret: a word of lower-case ASCII letters at `start`, followed
-// by one space and another such word ("Invalid token: signature mismatch").
+// by one space and another such word ("Invalid token: signature mismatch"), which is not itself
+// the next key ("password: secret user: bob").
 bool is_prose(std::string_view text, std::size_t start) {
   std::size_t i = start;
   while (i < text.size() && is_ascii_lower_case(text[i]))
     ++i;
-  return i > start && i + 1 < text.size() && text[i] == ' ' && is_ascii_lower_case(text[i + 1]);
+  if (i == start || i + 1 >= text.size() || text[i] != ' ' || !is_ascii_lower_case(text[i + 1]))
+    return false;
+  i += 1;
+  while (i < text.size() && is_ascii_lower_case(text[i]))
+    ++i;
+  i = skip_blanks(text, i);
+  return i >= text.size() || (text[i] != ':' && text[i] != '=');
 }
 
 bool is_scheme_character(char c) {
