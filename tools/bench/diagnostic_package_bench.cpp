@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench_inputs.h"
+#include "bench_must.h"
 #include "bench_runs.h"
 #include "platform/emulated_paths.h"
 #include "platform/machine.h"
@@ -54,22 +55,7 @@ struct Options {
   std::string installer;
 };
 
-[[noreturn]] void fail(const std::string& what, const Error& error) {
-  std::fprintf(stderr, "%s: %s\n", what.c_str(), error.full_text().c_str());
-  std::exit(1);
-}
-
-template <typename T>
-T must(Result<T> result, const std::string& what) {
-  if (!result.ok())
-    fail(what, result.error());
-  return std::move(result).value();
-}
-
-void must(Result<void> result, const std::string& what) {
-  if (!result.ok())
-    fail(what, result.error());
-}
+using bench::must;
 
 std::string at(std::string_view folder, std::string_view rest) {
   return std::string(folder) + "\\" + std::string(rest);

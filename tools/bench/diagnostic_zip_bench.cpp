@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench_inputs.h"
+#include "bench_must.h"
 #include "diagnostics/collection/log_reading.h"
 #include "diagnostics/package/package_assembly.h"
 #include "diagnostics/package/streamed_entries.h"
@@ -44,22 +45,8 @@ constexpr std::uint64_t kJobFileLimit = 16 * 1024 * 1024;
 constexpr const char* kBenchFolder = "C:\\Bench";
 constexpr const char* kPackage = "C:\\Out\\package.zip";
 
-[[noreturn]] void fail(const std::string& what, const Error& error) {
-  std::fprintf(stderr, "%s: %s\n", what.c_str(), error.full_text().c_str());
-  std::exit(1);
-}
-
-template <typename T>
-T must(Result<T> result, const std::string& what) {
-  if (!result.ok())
-    fail(what, result.error());
-  return std::move(result).value();
-}
-
-void must(Result<void> result, const std::string& what) {
-  if (!result.ok())
-    fail(what, result.error());
-}
+using bench::fail;
+using bench::must;
 
 void write_file(platform::FileSystem& files, const std::string& path, std::string_view bytes) {
   const platform::WinPath target(path);
